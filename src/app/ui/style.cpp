@@ -1,0 +1,63 @@
+#include "app/ui/style.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QWidget>
+
+#include "app/look.h"
+
+namespace kelvora {
+
+QFont ui_font(int pointSize, bool bold) {
+    QFont f(FONT, pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+QString modern_style_sheet() {
+    // Row height 27 px comes from 25 px of item height plus the 1 px item padding.
+    return QStringLiteral(R"(
+QWidget { font-family: "%1"; font-size: 10pt; color: %4; }
+QDialog, QMainWindow, QFrame, QLabel, QCheckBox, QRadioButton { background: %2; }
+QGroupBox { background: %2; border: 1px solid %5; margin-top: 10px; padding-top: 6px; }
+QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; color: %3; font-weight: bold; background: %2; }
+QTreeView, QTableView, QListView { background: %6; alternate-background-color: %6; border: none; color: %4;
+    selection-background-color: %3; selection-color: #ffffff; }
+QTreeView::item, QTableView::item, QListView::item { height: 27px; }
+QTreeView::item:selected, QTableView::item:selected, QListView::item:selected { background: %3; color: #ffffff; }
+QHeaderView::section { font-size: 9pt; font-weight: bold; background: %7; color: %8; border: none;
+    border-right: 1px solid %5; padding: 4px; }
+QHeaderView::section:hover { background: %9; }
+QPushButton { padding: 6px; }
+QComboBox { padding: 2px; }
+QLineEdit { padding: 3px; }
+QFrame[frameShape="4"], QFrame[frameShape="5"] { background: %5; color: %5; }
+)")
+        .arg(FONT, PAGE_BG, ACCENT, INK, BORDER, CARD_BG, HEAD_BG, HEADING_INK, HEADING_HOVER);
+}
+
+void apply_modern_style(QWidget* window) {
+    if (auto* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    QApplication::setFont(ui_font(10));
+    qApp->setStyleSheet(modern_style_sheet());
+    if (window) {
+        QPalette pal = window->palette();
+        pal.setColor(QPalette::Window, QColor(PAGE_BG));
+        window->setPalette(pal);
+        window->setAutoFillBackground(true);
+    }
+}
+
+void apply_window_icon(QWidget* window) {
+    const QString file = _resource_path(QStringLiteral("Kelvora_official.ico"));
+    if (!QFileInfo::exists(file)) return;
+    const QIcon icon(file);
+    if (icon.isNull()) return;
+    QApplication::setWindowIcon(icon);
+    if (window) window->setWindowIcon(icon);
+}
+
+}  // namespace kelvora

@@ -1,0 +1,66 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace testing_support {
+
+TempDir::TempDir() : dir_(QDir::tempPath() + "/kelvora-test-XXXXXX") {}
+
+QString TempDir::path(const QString& relative) const { return dir_.filePath(relative); }
+
+QString TempDir::write(const QString& relative, const QByteArray& bytes, const QDateTime& modified) {
+    const QString full = path(relative);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile f(full);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(bytes);
+        f.close();
+    }
+    if (modified.isValid()) setModified(full, modified);
+    return full;
+}
+
+QString TempDir::mkdir(const QString& relative, const QDateTime& modified) {
+    const QString full = path(relative);
+    QDir().mkpath(full);
+    if (modified.isValid()) setModified(full, modified);
+    return full;
+}
+
+bool setModified(const QString& path, const QDateTime& when) {
+    QFile f(path);
+    if (QFileInfo(path).isDir()) {
+        if (!f.open(QIODevice::ReadOnly)) return false;
+    } else if (!f.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    return f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+ScopedHome::ScopedHome()
+    : oldHome_(qgetenv("HOME")), oldAppData_(qgetenv("APPDATA")), oldProfile_(qgetenv("USERPROFILE")) {
+    qputenv("HOME", dir_.path().toLocal8Bit());
+    qputenv("USERPROFILE", dir_.path().toLocal8Bit());
+    qputenv("APPDATA", dir_.path("AppData/Roaming").toLocal8Bit());
+}
+
+ScopedHome::~ScopedHome() {
+    qputenv("HOME", oldHome_);
+    qputenv("APPDATA", oldAppData_);
+    qputenv("USERPROFILE", oldProfile_);
+}
+
+QString corpusDir() {
+    const QString dir = QStringLiteral(KELVORA_CORPUS_DIR);
+    return QFileInfo(dir).isDir() ? QDir(dir).absolutePath() : QString();
+}
+
+}  // namespace testing_support

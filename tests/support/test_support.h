@@ -1,0 +1,50 @@
+#pragma once
+// Helpers shared by every test suite.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testing_support {
+
+// A fresh folder for one test, removed with it. Files get a chosen modification time
+// so tests never compare against "now".
+class TempDir {
+public:
+    TempDir();
+    QString path() const { return dir_.path(); }
+    QString path(const QString& relative) const;
+    // Writes a file (creating parent folders); returns its full path.
+    QString write(const QString& relative, const QByteArray& bytes = {},
+                  const QDateTime& modified = {});
+    QString mkdir(const QString& relative, const QDateTime& modified = {});
+    bool ok() const { return dir_.isValid(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Points HOME (and APPDATA, USERPROFILE) at a fresh temporary folder for the lifetime of
+// the object and restores the previous values afterwards.
+class ScopedHome {
+public:
+    ScopedHome();
+    ~ScopedHome();
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+    QString path() const { return dir_.path(); }
+    QString path(const QString& relative) const { return dir_.path(relative); }
+    TempDir& dir() { return dir_; }
+
+private:
+    TempDir dir_;
+    QByteArray oldHome_, oldAppData_, oldProfile_;
+};
+
+QByteArray readFile(const QString& path);
+bool setModified(const QString& path, const QDateTime& when);
+// The sample documents folder, or an empty string when it is not there.
+QString corpusDir();
+
+}  // namespace testing_support
