@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "app/startup.h"
+#include "support/test_support.h"
+
+using namespace kelvora;
+using testing_support::ScopedHome;
+using testing_support::TempDir;
+
+TEST(ScanRoots, DesktopFirstThenExistingSiblingsInOrder) {
+    TempDir dir;
+    const QString desktop = dir.mkdir("user/Desktop");
+    for (const char* sub : {"문서", "Downloads", "Documents"}) dir.mkdir(QString("user/") + QString::fromUtf8(sub));
+    dir.write("user/OneDrive", "a file, not a folder");
+    const ScanRoots r = scan_roots_for(desktop);
+    EXPECT_EQ(r.desktop, desktop);
+    EXPECT_EQ(r.roots, QStringList({desktop, dir.path("user/Documents"), dir.path("user/Downloads"),
+                                    dir.path("user/문서")}));
+}
+
+TEST(ScanRoots, RedirectedDesktopUsesItsOwnParent) {
+    TempDir dir;
+    const QString desktop = dir.mkdir("cloud/Desktop");
+    dir.mkdir("cloud/Documents");
+    dir.mkdir("home/Documents");
+    EXPECT_EQ(scan_roots_for(desktop).roots, QStringList({desktop, dir.path("cloud/Documents")}));
+}
+
+TEST(StartFolder, FallsBackToHomeDesktopThenHome) {
+    ScopedHome home;
+    const QString program = home.dir().mkdir("prog");
+    const QString work = home.dir().mkdir("work");
+    EXPECT_EQ(rename_start_folder(work, program), work);
+    EXPECT_EQ(rename_start_folder(home.path("gone"), program), home.path());
+    EXPECT_EQ(rename_start_folder(program, program), home.path());
+    EXPECT_EQ(rename_start_folder("", program), home.path());
+    const QString desktop = home.dir().mkdir("Desktop");
+    EXPECT_EQ(rename_start_folder(program + "/", program), desktop);
+    EXPECT_EQ(rename_start_folder(home.path("gone"), program), desktop);
+
+    EXPECT_EQ(organizer_source_folder(work, desktop, program), work);
+    EXPECT_EQ(organizer_source_folder(program, desktop, program), desktop);
+    EXPECT_EQ(organizer_source_folder(home.path("gone"), desktop, program), desktop);
+    EXPECT_EQ(organizer_source_folder("", desktop, program), desktop);
+}
+
+TEST(RenameListing, SortsByCodePointAndDropsExcludedDotAndOwnExecutable) {
+    TempDir dir;
+    for (const char* name : {"b.txt", "B.txt", "가.pdf", ".hidden", "codes", "auto_rename_TAV_v3.exe", "kelvora",
+                             "📄doc.txt", "Ａ.txt"})
+        dir.write(QString::fromUtf8(name), "x");
+    dir.mkdir("folder");
+    dir.mkdir(".git");
+    QString error;
+    const auto entries = list_rename_entries(dir.path(), "kelvora", &error);
+    ASSERT_TRUE(entries.has_value()) << error.toStdString();
+    QStringList names;
+    for (const auto& e : *entries) names << e.name;
+    EXPECT_EQ(names, QStringList({"B.txt", "b.txt", "folder", "가.pdf", "Ａ.txt",
+                                  "📄doc.txt"}));
+    EXPECT_TRUE(entries->at(2).is_dir);
+    EXPECT_FALSE(entries->at(0).is_dir);
+    EXPECT_EQ(entries->at(3).path, dir.path("가.pdf"));
+}
+
+TEST(RenameListing, FailureGivesTheSystemReason) {
+    TempDir dir;
+    QString error;
+    EXPECT_FALSE(list_rename_entries(dir.path("missing"), "", &error).has_value());
+    EXPECT_TRUE(error.contains("missing")) << error.toStdString();
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(LearningStatus, CountsWithThousandsSeparators) {
+    EXPECT_EQ(learning_status_text(false, 5, 5), "내 PC 폴더 학습 중…");
+    EXPECT_EQ(learning_status_text(true, 1234, 1234567), "폴더 1,234개 · 파일 배치 1,234,567건 학습됨");
+    EXPECT_EQ(learning_status_text(true, 0, 999), "폴더 0개 · 파일 배치 999건 학습됨");
+    EXPECT_EQ(with_thousands(1000), "1,000");
+    EXPECT_EQ(with_thousands(100000), "100,000");
+}
