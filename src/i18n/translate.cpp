@@ -1,12 +1,138 @@
 #include "i18n/translate.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTranslator>
+
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace kelvora {
 
 namespace {
+
 QString& locale_ref() {
     static QString locale = QStringLiteral("ko");
     return locale;
 }
+
+struct Phrase {
+    QRegularExpression re;
+    QList<int> translate;
+};
+
+struct Pack {
+    QHash<QString, QString> dict;
+    QStringList templates;  // parallel to the phrase patterns; empty = English
+    bool empty() const {
+        return dict.isEmpty() && std::all_of(templates.begin(), templates.end(),
+                                             [](const QString& t) { return t.isEmpty(); });
+    }
+};
+
+struct Tables {
+    QHash<QString, QString> en;
+    QList<Phrase> phrases;
+    QStringList templatesEn;
+    QHash<QString, Pack> packs;
+};
+
+QRegularExpression compile(const QString& pattern) {
+    return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+}
+
+QJsonObject read_json(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+QHash<QString, QString> read_dict(const QJsonObject& obj) {
+    QHash<QString, QString> dict;
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (it.value().isString()) dict.insert(it.key(), it.value().toString());
+    }
+    return dict;
+}
+
+QStringList read_strings(const QJsonArray& arr) {
+    QStringList out;
+    for (const QJsonValue& v : arr) out.append(v.toString());
+    return out;
+}
+
+Tables load_tables() {
+    Tables t;
+    const QJsonObject en = read_json(QStringLiteral(":/i18n/en.json"));
+    t.en = read_dict(en.value(QStringLiteral("D")).toObject());
+    for (const QJsonValue& v : en.value(QStringLiteral("TPL_PATTERNS")).toArray()) {
+        const QJsonObject entry = v.toObject();
+        Phrase p{compile(entry.value(QStringLiteral("re")).toString()), {}};
+        for (const QJsonValue& g : entry.value(QStringLiteral("translate")).toArray()) p.translate.append(g.toInt());
+        t.phrases.append(p);
+    }
+    t.templatesEn = read_strings(en.value(QStringLiteral("TPL_EN")).toArray());
+    for (const QString& code : LANGS()) {
+        if (code == QLatin1String("ko") || code == QLatin1String("en")) continue;
+        const QJsonObject obj = read_json(QStringLiteral(":/i18n/%1.json").arg(code));
+        Pack pack{read_dict(obj.value(QStringLiteral("D")).toObject()),
+                  read_strings(obj.value(QStringLiteral("TPL")).toArray())};
+        if (!pack.empty()) t.packs.insert(code, pack);
+    }
+    return t;
+}
+
+const Tables& tables() {
+    static const Tables t = load_tables();
+    return t;
+}
+
+QString fill_template(const QRegularExpressionMatch& m, const QList<int>& translateGroups, const QString& templ,
+                      const QString& text) {
+    static const QRegularExpression placeholder(QStringLiteral("\\{(\\d+)\\}"));
+    const int last = m.lastCapturedIndex();
+    QString filled;
+    qsizetype pos = 0;
+    // One pass, so a captured text that itself reads "{2}" is never substituted again.
+    for (auto it = placeholder.globalMatch(templ); it.hasNext();) {
+        const QRegularExpressionMatch ph = it.next();
+        filled += QStringView(templ).mid(pos, ph.capturedStart() - pos);
+        pos = ph.capturedEnd();
+        bool ok = false;
+        const int n = ph.captured(1).toInt(&ok);
+        if (!ok || n < 1 || n > last) {
+            filled += ph.captured();
+            continue;
+        }
+        QString group = m.captured(n);  // empty when the group took no part
+        // A group as long as the whole text would only translate itself again.
+        if (translateGroups.contains(n) && group.size() < text.size()) group = T(group);
+        filled += group;
+    }
+    filled += QStringView(templ).mid(pos);
+    filled += QStringView(text).mid(m.capturedEnd());
+    return filled;
+}
+
+QRegularExpressionMatch match_start(const QRegularExpression& re, const QString& text) {
+    return re.match(text, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+}
+
 }  // namespace
 
 const QStringList& LANGS() {
@@ -16,10 +142,113 @@ const QStringList& LANGS() {
 
 const QString& LOCALE() { return locale_ref(); }
 
-// Placeholder until the tables land: every text is shown as written.
-QString T(const QString& text) { return text; }
+QString lang_from_langid(unsigned langid) {
+    switch (langid & 0x3FF) {
+    case 0x12: return QStringLiteral("ko");
+    case 0x11: return QStringLiteral("ja");
+    case 0x04:
+        // Taiwan, Hong Kong and Macao write traditional characters.
+        return (langid == 0x0404 || langid == 0x0C04 || langid == 0x1404) ? QStringLiteral("zh-tw")
+                                                                          : QStringLiteral("zh-cn");
+    case 0x07: return QStringLiteral("de");
+    case 0x0C: return QStringLiteral("fr");
+    case 0x0A: return QStringLiteral("es");
+    default: return QStringLiteral("en");
+    }
+}
 
-void install() {}
+QString _os_lang() {
+#ifdef Q_OS_WIN
+    const LANGID id = GetUserDefaultUILanguage();
+    return id ? lang_from_langid(id) : QStringLiteral("ko");
+#else
+    return QStringLiteral("ko");
+#endif
+}
+
+QString _cfg_path() {
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty()) base = QDir::homePath();
+    const QString folder = QDir::fromNativeSeparators(base) + QStringLiteral("/Kelvora/tools/files");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/uilang.txt");
+}
+
+QString read_override_code() {
+    QFile f(_cfg_path());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    // A valid code is a few letters; a huge file is not one.
+    return QString::fromUtf8(f.read(64 * 1024)).trimmed().toLower();
+}
+
+QString get_locale() {
+    const QString code = read_override_code();
+    return LANGS().contains(code) ? code : _os_lang();
+}
+
+void set_locale(const QString& code) {
+    const QString path = _cfg_path();
+    if (LANGS().contains(code)) {
+        QSaveFile f(path);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(code.toUtf8());
+            f.commit();
+        }
+    } else if (QFile::exists(path)) {
+        QFile::remove(path);
+    }
+}
+
+QString T(const QString& text) {
+    if (LOCALE() == QLatin1String("ko") || text.isNull()) return text;
+    const Tables& t = tables();
+    const auto packIt = t.packs.constFind(LOCALE());
+    const Pack* pack = packIt == t.packs.cend() ? nullptr : &*packIt;
+    if (pack) {
+        if (const auto it = pack->dict.constFind(text); it != pack->dict.cend()) return *it;
+    }
+    if (const auto it = t.en.constFind(text); it != t.en.cend()) return *it;
+    for (qsizetype i = 0; i < t.phrases.size(); ++i) {
+        const QRegularExpressionMatch m = match_start(t.phrases[i].re, text);
+        if (!m.hasMatch()) continue;
+        QString templ = pack ? pack->templates.value(i) : QString();
+        if (templ.isEmpty()) templ = t.templatesEn.value(i);
+        if (templ.isEmpty()) continue;  // a pattern without any template would only erase text
+        return fill_template(m, t.phrases[i].translate, templ, text);
+    }
+    return text;
+}
+
+QString _tpl_sub(const QString& pattern, const QList<int>& translateGroups, const QString& templ,
+                 const QString& text) {
+    const QRegularExpressionMatch m = match_start(compile(pattern), text);
+    return m.hasMatch() ? fill_template(m, translateGroups, templ, text) : text;
+}
+
+bool has_pack(const QString& code) { return tables().packs.contains(code); }
+
+QString qt_translation_name(const QString& code) {
+    const qsizetype dash = code.indexOf(QLatin1Char('-'));
+    const QString name = dash < 0 ? code : code.left(dash) + QLatin1Char('_') + code.mid(dash + 1).toUpper();
+    return QStringLiteral("qtbase_") + name;
+}
+
+void install() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    locale_ref() = get_locale();
+    if (LOCALE() != QLatin1String("ko")) (void)tables();  // patterns compile once, before any window
+
+    // Qt's own texts (standard buttons such as Yes/No) follow the same language, Korean included.
+    auto* app = QCoreApplication::instance();
+    if (!app) return;
+    auto* translator = new QTranslator(app);
+    const QString name = qt_translation_name(LOCALE());
+    const bool loaded = translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+                        translator->load(name, QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    if (!loaded || !QCoreApplication::installTranslator(translator)) delete translator;
+}
 
 void set_locale_for_tests(const QString& code) { locale_ref() = code; }
 
