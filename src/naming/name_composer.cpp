@@ -1,0 +1,211 @@
+#include "naming/name_composer.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringView>
+#include <string>
+
+namespace kelvora {
+
+namespace {
+
+constexpr auto UCP = QRegularExpression::UseUnicodePropertiesOption;
+constexpr auto UCP_NOCASE = QRegularExpression::UseUnicodePropertiesOption |
+                            QRegularExpression::CaseInsensitiveOption;
+
+// Patterns write a separator character (underscore, hyphen, full stop, whitespace) as %S
+// and the whitespace inside a class as %W; U+001C..U+001F count as whitespace, which
+// PCRE2's \s leaves out.
+constexpr QLatin1StringView SEP("[_\\-\\s\\x{1C}-\\x{1F}.]");
+constexpr QLatin1StringView WS("\\s\\x{1C}-\\x{1F}");
+
+QString expand(QString pattern) { return pattern.replace(QLatin1StringView("%S"), SEP).replace(QLatin1StringView("%W"), WS); }
+
+QRegularExpression compile(const QString& pattern, QRegularExpression::PatternOptions options) {
+    return QRegularExpression(expand(pattern), options);
+}
+
+const QRegularExpression& six_digit_date() {
+    static const QRegularExpression re = compile(QStringLiteral("(?:^|%S)(\\d{6})(?:$|%S)"), UCP);
+    return re;
+}
+
+const QRegularExpression& eight_digit_date() {
+    static const QRegularExpression re(QStringLiteral("\\b\\d{4}[-./]?\\d{2}[-./]?\\d{2}\\b"), UCP);
+    return re;
+}
+
+const QRegularExpression& any_version_mark() {
+    static const QRegularExpression re = compile(QStringLiteral("(?:^|%S)(?:v|ver[_.%W]?)\\d+"), UCP_NOCASE);
+    return re;
+}
+
+const QRegularExpression& v_mark() {
+    static const QRegularExpression re = compile(QStringLiteral("((?:^|%S)v)(\\d+)"), UCP_NOCASE);
+    return re;
+}
+
+const QRegularExpression& ver_mark() {
+    static const QRegularExpression re = compile(QStringLiteral("((?:^|%S)ver[_.%W]?)(\\d+)"), UCP_NOCASE);
+    return re;
+}
+
+// A separator and six digits at the end of the base or before a separator.
+const QRegularExpression& dated_suffix() {
+    static const QRegularExpression re = compile(QStringLiteral("(%S)(\\d{6})(?=$|%S)"), UCP);
+    return re;
+}
+
+// The whole-token pattern of one initials text. Callers compose many names with the same
+// initials, so each thread keeps the last one compiled.
+const QRegularExpression& initials_token(const QString& initials) {
+    thread_local QString key;
+    thread_local QRegularExpression re;
+    if (re.pattern().isEmpty() || key != initials) {
+        key = initials;
+        re = QRegularExpression(expand(QStringLiteral("(?:^|%S)(")) + QRegularExpression::escape(initials) +
+                                    expand(QStringLiteral(")(?:$|%S)")),
+                                UCP_NOCASE);
+    }
+    return re;
+}
+
+// Any run of decimal digits of any script plus one, in ASCII without leading zeros.
+QString increment_digits(QStringView digits) {
+    std::string value;
+    for (const char32_t c : digits.toUcs4()) value += char('0' + QChar::digitValue(c));
+    int i = int(value.size()) - 1;
+    for (; i >= 0 && value[i] == '9'; --i) value[i] = '0';
+    if (i < 0)
+        value.insert(value.begin(), '1');
+    else
+        ++value[i];
+    const auto first = value.find_first_not_of('0');
+    return QString::fromLatin1(value.substr(first == std::string::npos ? value.size() - 1 : first));
+}
+
+bool replace_first_number(QString& name, const QRegularExpression& re) {
+    const QRegularExpressionMatch m = re.match(name);
+    if (!m.hasMatch()) return false;
+    name.replace(m.capturedStart(2), m.capturedLength(2), increment_digits(m.capturedView(2)));
+    return true;
+}
+
+QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+const QSet<QString>& DOCUMENT_EXTS() {
+    static const QSet<QString> exts{".pdf", ".ppt", ".txt", ".docx", ".hwpx", ".pptx", ".xlsx"};
+    return exts;
+}
+
+const QSet<QString>& IMAGE_EXTS() {
+    static const QSet<QString> exts{".bmp", ".gif", ".jpg", ".jpeg", ".tif", ".tiff", ".webp", ".png"};
+    return exts;
+}
+
+const QString& HWP_EXT() {
+    static const QString ext = QStringLiteral(".hwp");
+    return ext;
+}
+
+const QSet<QString>& CONTENT_SUGGEST_EXTS() {
+    static const QSet<QString> exts = DOCUMENT_EXTS() + IMAGE_EXTS() + QSet<QString>{HWP_EXT()};
+    return exts;
+}
+
+NameParts split_name(const QString& name, bool is_dir) {
+    if (is_dir) return {name, {}};
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    for (qsizetype i = 0; i < dot; ++i)
+        if (name.at(i) != QLatin1Char('.')) return {name.left(dot), name.mid(dot)};
+    return {name, {}};
+}
+
+bool has_date_pattern(const QString& name) {
+    return six_digit_date().match(name).hasMatch() || eight_digit_date().match(name).hasMatch();
+}
+
+bool has_version_pattern(const QString& name) { return any_version_mark().match(name).hasMatch(); }
+
+QString bump_version(const QString& name) {
+    QString out = name;
+    if (!replace_first_number(out, v_mark())) replace_first_number(out, ver_mark());
+    return out;
+}
+
+bool has_initials_token(const QString& base, const QString& initials) {
+    return !initials.isEmpty() && initials_token(initials).match(base).hasMatch();
+}
+
+QString format_date_token(const QString& fmt, const QDate& day, const QString& custom_date) {
+    if (fmt == DATE_FMT_CUSTOM) return custom_date.trimmed();
+    const QString yy = two(day.year() % 100);
+    if (fmt == DATE_FMT_KOREAN_SHORT)
+        return QStringLiteral("%1년%2월%3일").arg(yy).arg(day.month()).arg(day.day());
+    if (fmt == DATE_FMT_KOREAN_LONG)
+        return QStringLiteral("%1년%2월%3일").arg(yy, two(day.month()), two(day.day()));
+    if (fmt == DATE_FMT_DOTTED) return yy + '.' + two(day.month()) + '.' + two(day.day());
+    return yy + two(day.month()) + two(day.day());
+}
+
+static QDate reference_day(const QFileInfo& info) {
+    return info.exists() ? info.lastModified().date() : QDate::currentDate();
+}
+
+QString format_date_str(const QString& fmt, const QString& filepath, const QString& custom_date) {
+    if (fmt == DATE_FMT_CUSTOM) return format_date_token(fmt, {}, custom_date);
+    const QDate day = filepath.isEmpty() ? QDate::currentDate() : reference_day(QFileInfo(filepath));
+    return format_date_token(fmt, day, custom_date);
+}
+
+std::optional<QString> compose_new_name(const QString& original_name, bool is_dir,
+                                        const QString& date_token, const NameOptions& options) {
+    const NameParts parts = split_name(original_name, is_dir);
+    const bool with_date = !date_token.isEmpty();
+    QString base;
+    bool dated = false;
+
+    if (!options.suggested_base.isEmpty()) {
+        base = options.suggested_base;
+        if (!options.initials.isEmpty()) base += '_' + options.initials;
+        if (options.do_bump_version) base += QStringLiteral("_v1");
+    } else {
+        base = parts.base;
+        dated = has_date_pattern(base);
+        const bool versioned = has_version_pattern(base);
+        const bool has_initials = has_initials_token(base, options.initials);
+        if (options.do_bump_version) {
+            base = versioned ? bump_version(base) : base + QStringLiteral("_v1");
+            // A raised version gets a fresh date: the old six-digit one goes.
+            if (dated) {
+                base.remove(dated_suffix());
+                dated = false;
+            }
+        }
+        if (!options.initials.isEmpty() && !has_initials) base += '_' + options.initials;
+    }
+
+    if (with_date && !dated && !options.date_at_front) base += '_' + date_token;
+    QString name = base + parts.ext;
+    if (!options.task_prefix.isEmpty()) name = '[' + options.task_prefix + ']' + name;
+    if (with_date && !dated && options.date_at_front) name = date_token + '_' + name;
+    if (name == original_name) return std::nullopt;
+    return name;
+}
+
+std::optional<QString> generate_new_name(const QString& original_name, const QString& filepath,
+                                         const NameOptions& options) {
+    const QFileInfo info(filepath);
+    QString token;
+    if (options.do_add_date) {
+        token = options.date_format == DATE_FMT_CUSTOM
+                    ? format_date_token(options.date_format, {}, options.custom_date)
+                    : format_date_token(options.date_format, reference_day(info), options.custom_date);
+    }
+    return compose_new_name(original_name, info.isDir(), token, options);
+}
+
+}  // namespace kelvora
