@@ -1,0 +1,305 @@
+#include "organizer/folder_profile_index.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <unordered_set>
+
+#include "organizer/profile_cache.h"
+
+namespace kelvora {
+
+const QSet<QString>& SKIP_DIRS() {
+    static const QSet<QString> names = {
+        ".vs", ".git", "$recycle.bin", "program files", "program files (x86)",
+        "system volume information", "tmp", "temp", "appdata", "windows", "programdata",
+        "node_modules", "__pycache__",
+    };
+    return names;
+}
+
+namespace {
+
+constexpr quint32 NO_TOKEN = std::numeric_limits<quint32>::max();
+
+class TokenDict {
+public:
+    quint32 intern(const QString& token) {
+        auto it = ids_.constFind(token);
+        if (it != ids_.cend()) return *it;
+        const quint32 id = quint32(strings_.size());
+        strings_.push_back(token);
+        ids_.insert(token, id);
+        return id;
+    }
+    const std::vector<QString>& strings() const { return strings_; }
+    quint32 size() const { return quint32(strings_.size()); }
+
+private:
+    QHash<QString, quint32> ids_;
+    std::vector<QString> strings_;
+};
+
+// Per-token counters that reset in time proportional to what was touched.
+class Tally {
+public:
+    void add(quint32 id, quint32 n = 1) {
+        if (id >= counts_.size()) counts_.resize(std::max<size_t>(id + 1, counts_.size() * 2), 0);
+        if (counts_[id] == 0) touched_.push_back(id);
+        counts_[id] += n;
+    }
+    quint32 get(quint32 id) const { return id < counts_.size() ? counts_[id] : 0; }
+    const std::vector<quint32>& touched() const { return touched_; }
+    void clear() {
+        for (quint32 id : touched_) counts_[id] = 0;
+        touched_.clear();
+    }
+
+private:
+    std::vector<quint32> counts_;
+    std::vector<quint32> touched_;
+};
+
+QString join_path(const QString& parent, const QString& name) {
+    return parent.endsWith(u'/') ? parent + name : parent + u'/' + name;
+}
+
+class Walker {
+public:
+    Walker(FolderLister& lister, int max_depth, const ProfileCacheData* cache, const std::atomic<bool>& stop)
+        : lister_(lister), max_depth_(max_depth), cache_(cache), stop_(stop) {
+        if (cache_) cache_remap_.assign(cache_->tokens.size(), NO_TOKEN);
+    }
+
+    void walk_root(const QString& root) {
+        if (max_depth_ < 0 || stopped()) return;
+        const FolderStat st = lister_.stat(root, true);
+        if (!st.is_folder || !visited_.insert(location_key(st, root)).second) return;
+        std::vector<ListedEntry> entries;
+        if (lister_.list(root, entries)) visit(root, 0, entries);
+    }
+
+    bool stopped() const { return stop_.load(std::memory_order_relaxed); }
+
+    std::vector<FolderRecord> folders;
+    std::vector<ProfileSlice> profiles;  // parallel to folders
+    std::vector<TokenCount> counts;
+    TokenDict dict;
+
+private:
+    static std::string location_key(const FolderStat& st, const QString& path) {
+        if (!st.location.isEmpty()) return std::string(st.location.constData(), size_t(st.location.size()));
+        return "path:" + path.toStdString();
+    }
+
+    // entries: the folder's listing; the folder is already marked visited.
+    void visit(const QString& path, int level, const std::vector<ListedEntry>& entries) {
+        std::vector<ListedEntry> child_entries;
+        for (const ListedEntry& entry : entries) {
+            if (stopped()) return;
+            if (entry.kind != EntryKind::Folder || entry.name.startsWith(u'.')) continue;
+            QString lower = entry.name.toLower();
+            if (SKIP_DIRS().contains(lower)) continue;
+
+            const QString child = join_path(path, entry.name);
+            const FolderStat st = lister_.stat(child, false);
+            folders.push_back({child, std::move(lower), level + 1, st.mtime});
+
+            std::string location;
+            bool descend = level + 1 <= max_depth_;
+            if (descend) {
+                location = location_key(st, child);
+                descend = !visited_.contains(location);
+            }
+            const CachedFolder* cached = cached_profile(child, st.mtime);
+            const bool listed = (descend || !cached) && lister_.list(child, child_entries);
+            if (!listed) child_entries.clear();
+            profiles.push_back(cached ? reuse_profile(*cached) : build_profile(child_entries));
+
+            if (descend) {
+                visited_.insert(std::move(location));
+                if (listed) visit(child, level + 1, child_entries);
+            }
+        }
+    }
+
+    const CachedFolder* cached_profile(const QString& path, double mtime) const {
+        if (!cache_) return nullptr;
+        const auto it = cache_->folders.constFind(path);
+        return it != cache_->folders.cend() && it->mtime == mtime ? &*it : nullptr;
+    }
+
+    ProfileSlice reuse_profile(const CachedFolder& cached) {
+        for (quint32 k = 0; k < cached.profile.size; ++k) {
+            const TokenCount& tc = cache_->counts[cached.profile.first + k];
+            quint32& id = cache_remap_[tc.token];
+            if (id == NO_TOKEN) id = dict.intern(cache_->tokens[tc.token]);
+            tally_.add(id, tc.count);
+        }
+        return take_tally();
+    }
+
+    ProfileSlice build_profile(const std::vector<ListedEntry>& entries) {
+        if (entries.size() > size_t(MAX_CHILD)) return {quint32(counts.size()), 0};
+        int sampled = 0;
+        const auto add = [this](const QString& token) { tally_.add(dict.intern(token)); };
+        for (const ListedEntry& entry : entries) {
+            if (sampled >= MAX_FILES) break;
+            if (entry.kind != EntryKind::File || entry.name.startsWith(u'.') || entry.name.startsWith(u"~$"))
+                continue;
+            for_each_name_token(entry.name, true, TOKENS_PER_FILE, add);
+            const QString ext = extension_token(entry.name);
+            if (!ext.isEmpty()) add(ext);
+            ++sampled;
+        }
+        return take_tally();
+    }
+
+    ProfileSlice take_tally() {
+        const ProfileSlice slice{quint32(counts.size()), quint32(tally_.touched().size())};
+        for (quint32 id : tally_.touched()) counts.push_back({id, tally_.get(id)});
+        tally_.clear();
+        return slice;
+    }
+
+    FolderLister& lister_;
+    const int max_depth_;
+    const ProfileCacheData* cache_;
+    const std::atomic<bool>& stop_;
+    std::vector<quint32> cache_remap_;
+    std::unordered_set<std::string> visited_;
+    Tally tally_;
+};
+
+// Document frequencies, inverse document frequencies and posting lists over the folders'
+// name tokens united with their profile tokens.
+std::optional<IndexTables> build_tables(Walker& walk, const std::atomic<bool>& stop) {
+    IndexTables tables;
+    std::vector<std::vector<Posting>> postings;
+    Tally in_name, in_files;
+    std::vector<quint32> folder_tokens;
+    for (size_t i = 0; i < walk.folders.size(); ++i) {
+        if (i % 1024 == 0 && stop.load(std::memory_order_relaxed)) return std::nullopt;
+        folder_tokens.clear();
+        for_each_name_token(walk.folders[i].name, false, std::numeric_limits<int>::max(), [&](const QString& t) {
+            const quint32 id = walk.dict.intern(t);
+            if (in_name.get(id) == 0 && in_files.get(id) == 0) folder_tokens.push_back(id);
+            in_name.add(id);
+        });
+        const ProfileSlice slice = walk.profiles[i];
+        for (quint32 k = 0; k < slice.size; ++k) {
+            const TokenCount& tc = walk.counts[slice.first + k];
+            if (in_name.get(tc.token) == 0 && in_files.get(tc.token) == 0) folder_tokens.push_back(tc.token);
+            in_files.add(tc.token, tc.count);
+            tables.files += tc.count;
+        }
+        if (postings.size() < walk.dict.size()) postings.resize(walk.dict.size());
+        for (quint32 id : folder_tokens) {
+            const double weight = NAME_W * in_name.get(id) + FILE_W * std::min<quint32>(in_files.get(id), FILE_COUNT_CAP);
+            postings[id].push_back({qint32(i), float(weight)});
+        }
+        in_name.clear();
+        in_files.clear();
+    }
+
+    const double n = walk.folders.empty() ? 1.0 : double(walk.folders.size());
+    tables.terms.reserve(qsizetype(postings.size()));
+    for (size_t id = 0; id < postings.size(); ++id) {
+        if (postings[id].empty()) continue;
+        TermStats& term = tables.terms[walk.dict.strings()[id]];
+        term.idf = std::log(1.0 + n / (1.0 + double(postings[id].size())));
+        term.postings = std::move(postings[id]);
+    }
+    return tables;
+}
+
+}  // namespace
+
+std::optional<IndexTables> learn_folder_profiles(const QStringList& roots, int max_depth, const QString& cache_file,
+                                                 FolderLister& lister, const std::atomic<bool>& stop) {
+    std::optional<IndexTables> tables;
+    QByteArray encoded;
+    {
+        const std::optional<ProfileCacheData> cache = read_profile_cache(cache_file);
+        Walker walk(lister, max_depth, cache ? &*cache : nullptr, stop);
+        for (const QString& root : roots) walk.walk_root(root);
+        if (walk.stopped()) return std::nullopt;
+
+        tables = build_tables(walk, stop);
+        if (!tables) return std::nullopt;
+        std::vector<CacheRecord> records;
+        records.reserve(walk.folders.size());
+        for (size_t i = 0; i < walk.folders.size(); ++i)
+            records.push_back({&walk.folders[i].path, walk.folders[i].mtime, walk.profiles[i]});
+        encoded = encode_profile_cache(walk.dict.strings(), walk.counts, records);
+        tables->folders = std::move(walk.folders);
+    }
+    if (stop.load(std::memory_order_relaxed)) return std::nullopt;
+    write_profile_cache(cache_file, encoded);
+    return tables;
+}
+
+FolderProfileIndex::FolderProfileIndex(std::shared_ptr<FolderLister> lister)
+    : lister_(lister ? std::move(lister) : std::shared_ptr<FolderLister>(make_native_lister())) {}
+
+FolderProfileIndex::~FolderProfileIndex() { stop(); }
+
+void FolderProfileIndex::start(const QStringList& scan_roots, int max_depth) {
+    std::lock_guard lock(mutex_);
+    if (worker_.joinable() || ready()) return;
+    running_ = true;
+    const QString cache_file = profile_cache_path();
+    worker_ = std::thread([this, scan_roots, max_depth, cache_file] {
+        std::optional<IndexTables> tables = learn_folder_profiles(scan_roots, max_depth, cache_file, *lister_, stop_);
+        if (tables) publish(std::move(*tables));
+        std::lock_guard done(mutex_);
+        running_ = false;
+        finished_cv_.notify_all();
+    });
+}
+
+void FolderProfileIndex::stop() {
+    stop_.store(true);
+    if (worker_.joinable()) worker_.join();
+}
+
+bool FolderProfileIndex::wait(int timeout_ms) const {
+    std::unique_lock lock(mutex_);
+    return finished_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !running_; });
+}
+
+void FolderProfileIndex::publish(IndexTables&& tables) {
+    auto published = std::make_shared<const IndexTables>(std::move(tables));
+    std::lock_guard lock(mutex_);
+    count_.store(qint64(published->folders.size()), std::memory_order_release);
+    files_.store(published->files, std::memory_order_release);
+    tables_ = std::move(published);
+    ready_.store(true, std::memory_order_release);
+}
+
+std::shared_ptr<const IndexTables> FolderProfileIndex::tables() const {
+    std::lock_guard lock(mutex_);
+    return tables_;
+}
+
+QStringList FolderProfileIndex::search(const QString& keyword, int max_results) const {
+    const QString key = trim_unicode_space(keyword).toString().toLower();
+    const std::shared_ptr<const IndexTables> snapshot = tables();
+    if (key.isEmpty() || !snapshot || max_results <= 0) return {};
+
+    std::vector<std::pair<int, const FolderRecord*>> hits;
+    for (const FolderRecord& folder : snapshot->folders) {
+        if (!folder.name.contains(key)) continue;
+        const int rank = folder.name == key ? 0 : folder.name.startsWith(key) ? 1 : 2;
+        hits.emplace_back(rank, &folder);
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList out;
+    for (const auto& hit : hits) {
+        if (out.size() >= max_results) break;
+        out << hit.second->path;
+    }
+    return out;
+}
+
+}  // namespace kelvora

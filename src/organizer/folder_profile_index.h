@@ -1,0 +1,109 @@
+#pragma once
+// The learned folder profile index: which folders exist under the scan roots and which
+// kinds of file names live in each, learned once per run on a background thread.
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "organizer/folder_listing.h"
+#include "organizer/name_tokens.h"
+
+namespace kelvora {
+
+inline constexpr double NAME_W = 3.0;  // per occurrence of a token in the folder's own name
+inline constexpr double FILE_W = 1.0;  // per learned file occurrence, capped at 3
+inline constexpr int FILE_COUNT_CAP = 3;
+inline constexpr int MAX_FILES = 60;   // files sampled per folder
+inline constexpr int MAX_CHILD = 800;  // a bigger folder listing is not sampled
+inline constexpr int TOKENS_PER_FILE = 8;
+inline constexpr int DEFAULT_MAX_DEPTH = 8;
+
+// Lower-case folder names that are never walked (dot-folders are skipped as well).
+const QSet<QString>& SKIP_DIRS();
+
+struct FolderRecord {
+    QString path;      // parent path joined with the entry name, not resolved
+    QString name;      // the folder's own name, lower case
+    int depth = 0;     // 1 directly under a root
+    double mtime = 0;  // seconds since the epoch, not following links; 0 when unreadable
+};
+
+struct Posting {
+    qint32 folder;  // position in IndexTables::folders
+    float weight;   // NAME_W x name occurrences + FILE_W x min(file count, 3)
+};
+
+struct TermStats {
+    double idf = 1.0;               // ln(1 + N / (1 + document frequency))
+    std::vector<Posting> postings;  // in folder order
+};
+
+// Published once at the end of a walk and never changed afterwards.
+struct IndexTables {
+    std::vector<FolderRecord> folders;  // walk order; the position is the folder id
+    QHash<QString, TermStats> terms;    // name tokens and extension tokens
+    qint64 files = 0;                   // learned token occurrences, extension tokens included
+};
+
+// Walks the roots depth-first (records of depth 1 to max_depth + 1), reusing cached
+// profiles of folders whose modification time is unchanged, writes the new cache to
+// cache_file (failures ignored) and returns the tables. Returns nothing, and writes
+// nothing, when stop is raised on the way.
+std::optional<IndexTables> learn_folder_profiles(const QStringList& roots, int max_depth, const QString& cache_file,
+                                                 FolderLister& lister, const std::atomic<bool>& stop);
+
+class FolderProfileIndex {
+public:
+    // lister: how folders are read; the platform's native one when null.
+    explicit FolderProfileIndex(std::shared_ptr<FolderLister> lister = nullptr);
+    // Abandons a running walk (nothing is published or written) and joins its thread.
+    ~FolderProfileIndex();
+    FolderProfileIndex(const FolderProfileIndex&) = delete;
+    FolderProfileIndex& operator=(const FolderProfileIndex&) = delete;
+
+    // Starts learning on a background thread and returns at once; only the first call
+    // counts. The cache location is taken from the home folder at this call.
+    void start(const QStringList& scan_roots, int max_depth = DEFAULT_MAX_DEPTH);
+    // Abandons a running walk and joins its thread; the index stays as it is.
+    void stop();
+    // Waits up to timeout_ms for the walk to end; true when no walk is running.
+    bool wait(int timeout_ms) const;
+
+    // Safe to read from any thread at any time.
+    bool ready() const { return ready_.load(std::memory_order_acquire); }
+    qint64 count() const { return count_.load(std::memory_order_acquire); }
+    qint64 files() const { return files_.load(std::memory_order_acquire); }
+
+    // Paths of folders whose lower-case name contains the keyword: exact name first, then
+    // names beginning with it, then the rest, each group in walk order. Empty before the
+    // tables are published and for a blank keyword.
+    QStringList search(const QString& keyword, int max_results = 10) const;
+
+    // The published tables, taken under the lock; null while not ready.
+    std::shared_ptr<const IndexTables> tables() const;
+
+private:
+    void publish(IndexTables&& tables);
+
+    std::shared_ptr<FolderLister> lister_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable finished_cv_;
+    std::shared_ptr<const IndexTables> tables_;
+    bool running_ = false;
+    std::atomic<bool> ready_{false};
+    std::atomic<qint64> count_{0};
+    std::atomic<qint64> files_{0};
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
+};
+
+}  // namespace kelvora

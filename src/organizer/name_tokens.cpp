@@ -1,0 +1,140 @@
+#include "organizer/name_tokens.h"
+
+#include <limits>
+
+namespace kelvora {
+
+const QSet<QString>& STOPWORDS() {
+    static const QSet<QString> words = {
+        "검토", "결과", "관련", "기타", "내용", "모음", "버전", "서류", "서식",
+        "수정", "승인", "안내", "양식", "자료", "작성", "정리", "제출", "참고",
+        "최종", "추가", "현황", "확인", "new",  "old",  "copy", "form", "temp",
+        "draft", "final", "backup", "template", "공고", "문서", "완료", "초안", "파일",
+    };
+    return words;
+}
+
+QStringView name_extension(QStringView name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0) return {};
+    for (qsizetype i = 0; i < dot; ++i) {
+        if (name[i] != u'.') return name.sliced(dot);
+    }
+    return {};
+}
+
+QString extension_token(QStringView name) {
+    const QStringView ext = name_extension(name);
+    if (ext.isEmpty()) return {};
+    return QChar(0) + QStringLiteral("ext") + ext.toString().toLower();
+}
+
+QStringView trim_unicode_space(QStringView s) {
+    while (!s.isEmpty() && is_unicode_space(s.front().unicode())) s = s.sliced(1);
+    while (!s.isEmpty() && is_unicode_space(s.back().unicode())) s.chop(1);
+    return s;
+}
+
+QStringList tokenize_name(QStringView name, bool drop_ext) {
+    QStringList out;
+    for_each_name_token(name, drop_ext, std::numeric_limits<int>::max(),
+                        [&out](const QString& token) { out << token; });
+    return out;
+}
+
+namespace detail {
+
+bool _is_token_separator(char16_t c) {
+    switch (c) {
+    case u'_': case u'-': case u'.': case u',': case u'(': case u')': case u'[': case u']':
+    case u'{': case u'}': case u'+': case u'&': case u'@': case u'!': case u'#': case u'%':
+    case u'~': case u'\'': case u'"':
+    case 0x00B7: case 0x2027: case 0x318D: case 0x3008: case 0x3009: case 0x300A:
+    case 0x300B: case 0x2033:
+        return true;
+    default:
+        return is_unicode_space(c);
+    }
+}
+
+namespace {
+
+// Code point ending at position end (exclusive) and its length in UTF-16 units.
+char32_t code_point_before(QStringView s, qsizetype end, int* units) {
+    const char16_t last = s[end - 1].unicode();
+    if (QChar::isLowSurrogate(last) && end >= 2 && QChar::isHighSurrogate(s[end - 2].unicode())) {
+        *units = 2;
+        return QChar::surrogateToUcs4(s[end - 2].unicode(), last);
+    }
+    *units = 1;
+    return last;
+}
+
+// Number of UTF-16 units taken by the trailing run of decimal digits, up to max_digits
+// digits; *digits receives the full run length in code points.
+qsizetype trailing_digit_units(QStringView s, int max_digits, int* digits) {
+    qsizetype end = s.size();
+    qsizetype units_within_max = 0;
+    int count = 0;
+    while (end > 0) {
+        int units = 0;
+        if (!QChar::isDigit(code_point_before(s, end, &units))) break;
+        end -= units;
+        ++count;
+        if (count <= max_digits) units_within_max = s.size() - end;
+    }
+    *digits = count;
+    return units_within_max;
+}
+
+bool all_digits(QStringView s) {
+    int digits = 0;
+    return trailing_digit_units(s, std::numeric_limits<int>::max(), &digits) == s.size();
+}
+
+qsizetype code_point_count(QStringView s) {
+    qsizetype n = s.size();
+    for (qsizetype i = 1; i < s.size(); ++i) {
+        if (s[i].isLowSurrogate() && s[i - 1].isHighSurrogate()) --n;
+    }
+    return n;
+}
+
+bool is_version_mark(QStringView t) {
+    if (t.size() >= 2 && t[0] == u'v' && all_digits(t.sliced(1))) return true;
+    return t.startsWith(u"ver") && all_digits(t.sliced(3));
+}
+
+}  // namespace
+
+bool _clean_token(QStringView piece, QString& out) {
+    // A trailing date-like run: 6 to 8 digits go; of a longer run only the last 8 go.
+    int digits = 0;
+    const qsizetype cut = trailing_digit_units(piece, 8, &digits);
+    if (digits >= 6) piece.chop(cut);
+    if (piece.size() < 2 || (piece.size() < 4 && code_point_count(piece) < 2)) return false;
+
+    bool ascii = true;
+    for (QChar c : piece) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        out.resize(piece.size());
+        QChar* dst = out.data();
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            const char16_t c = piece[i].unicode();
+            dst[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        }
+    } else {
+        out = piece.toString().toLower();
+    }
+    if (all_digits(out) || is_version_mark(out)) return false;
+    return !STOPWORDS().contains(out);
+}
+
+}  // namespace detail
+
+}  // namespace kelvora
