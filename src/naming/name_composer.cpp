@@ -1,10 +1,16 @@
 #include "naming/name_composer.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringView>
+#include <ctime>
 #include <string>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace kelvora {
 
@@ -92,6 +98,18 @@ bool replace_first_number(QString& name, const QRegularExpression& re) {
     return true;
 }
 
+// Cheap necessary conditions that spare most names the pattern searches.
+bool has_six_digits(const QString& name) {
+    int digits = 0;
+    for (const char32_t c : QStringView(name).toUcs4())
+        if (QChar::isDigit(c) && ++digits == 6) return true;
+    return false;
+}
+
+bool has_letter_v(const QString& name) {
+    return name.contains(QLatin1Char('v')) || name.contains(QLatin1Char('V'));
+}
+
 QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 }  // namespace
@@ -125,13 +143,17 @@ NameParts split_name(const QString& name, bool is_dir) {
 }
 
 bool has_date_pattern(const QString& name) {
+    if (!has_six_digits(name)) return false;
     return six_digit_date().match(name).hasMatch() || eight_digit_date().match(name).hasMatch();
 }
 
-bool has_version_pattern(const QString& name) { return any_version_mark().match(name).hasMatch(); }
+bool has_version_pattern(const QString& name) {
+    return has_letter_v(name) && any_version_mark().match(name).hasMatch();
+}
 
 QString bump_version(const QString& name) {
     QString out = name;
+    if (!has_letter_v(name)) return out;
     if (!replace_first_number(out, v_mark())) replace_first_number(out, ver_mark());
     return out;
 }
@@ -151,14 +173,43 @@ QString format_date_token(const QString& fmt, const QDate& day, const QString& c
     return yy + two(day.month()) + two(day.day());
 }
 
-static QDate reference_day(const QFileInfo& info) {
-    return info.exists() ? info.lastModified().date() : QDate::currentDate();
+namespace {
+
+// One look at the file system per entry; previews ask for thousands of them at a time.
+struct EntryStat {
+    bool exists = false;
+    bool is_dir = false;  // links to folders count as folders
+    QDate modified;       // local day of the last modification
+};
+
+#ifdef Q_OS_WIN
+EntryStat stat_entry(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) return {};
+    return {true, info.isDir(), info.lastModified().date()};
+}
+#else
+EntryStat stat_entry(const QString& path) {
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    // localtime_r is far cheaper than QDateTime's local conversion.
+    std::tm tm{};
+    const std::time_t t = st.st_mtime;
+    const QDate day = localtime_r(&t, &tm) ? QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday)
+                                           : QDateTime::fromSecsSinceEpoch(t).date();
+    return {true, S_ISDIR(st.st_mode), day};
+}
+#endif
+
+QString date_token_for(const QString& fmt, const EntryStat& entry, const QString& custom_date) {
+    if (fmt == DATE_FMT_CUSTOM) return format_date_token(fmt, {}, custom_date);
+    return format_date_token(fmt, entry.exists ? entry.modified : QDate::currentDate(), custom_date);
 }
 
+}  // namespace
+
 QString format_date_str(const QString& fmt, const QString& filepath, const QString& custom_date) {
-    if (fmt == DATE_FMT_CUSTOM) return format_date_token(fmt, {}, custom_date);
-    const QDate day = filepath.isEmpty() ? QDate::currentDate() : reference_day(QFileInfo(filepath));
-    return format_date_token(fmt, day, custom_date);
+    return date_token_for(fmt, fmt == DATE_FMT_CUSTOM ? EntryStat{} : stat_entry(filepath), custom_date);
 }
 
 std::optional<QString> compose_new_name(const QString& original_name, bool is_dir,
@@ -198,14 +249,10 @@ std::optional<QString> compose_new_name(const QString& original_name, bool is_di
 
 std::optional<QString> generate_new_name(const QString& original_name, const QString& filepath,
                                          const NameOptions& options) {
-    const QFileInfo info(filepath);
-    QString token;
-    if (options.do_add_date) {
-        token = options.date_format == DATE_FMT_CUSTOM
-                    ? format_date_token(options.date_format, {}, options.custom_date)
-                    : format_date_token(options.date_format, reference_day(info), options.custom_date);
-    }
-    return compose_new_name(original_name, info.isDir(), token, options);
+    const EntryStat entry = stat_entry(filepath);
+    const QString token =
+        options.do_add_date ? date_token_for(options.date_format, entry, options.custom_date) : QString();
+    return compose_new_name(original_name, entry.is_dir, token, options);
 }
 
 }  // namespace kelvora

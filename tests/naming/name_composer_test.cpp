@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <ostream>
+#include <thread>
 
 #include "app/fs_path.h"
 
@@ -254,4 +255,26 @@ TEST(NameComposer, ContentSuggestExtensions) {
         EXPECT_FALSE(CONTENT_SUGGEST_EXTS().contains(ext)) << ext;
     EXPECT_TRUE(IMAGE_EXTS().contains(".tif"));
     EXPECT_FALSE(IMAGE_EXTS().contains(".pdf"));
+}
+
+TEST(NameComposer, ThreadsWithDifferentInitialsDoNotMix) {
+    // The batch window composes on the interface thread while the content worker may call
+    // the helpers too; each thread keeps its own compiled initials pattern.
+    auto work = [](const QString& initials, const QString& other, bool* ok) {
+        for (int i = 0; i < 2000; ++i) {
+            if (!has_initials_token("보고서_" + initials.toLower(), initials) ||
+                has_initials_token("보고서_" + other, initials)) {
+                *ok = false;
+                return;
+            }
+        }
+        *ok = true;
+    };
+    bool ok_a = false, ok_b = false;
+    std::thread a(work, QStringLiteral("OSJ"), QStringLiteral("KMH"), &ok_a);
+    std::thread b(work, QStringLiteral("KMH"), QStringLiteral("OSJ"), &ok_b);
+    a.join();
+    b.join();
+    EXPECT_TRUE(ok_a);
+    EXPECT_TRUE(ok_b);
 }
