@@ -18,9 +18,10 @@ QFont ui_font(int pointSize, bool bold) {
 }
 
 QString modern_style_sheet() {
-    // Row height 27 px comes from 25 px of item height plus the 1 px item padding.
+    // Fonts are not set here: a style-sheet font would override every widget's own
+    // setFont(); the application font carries FONT 10 instead.
     return QStringLiteral(R"(
-QWidget { font-family: "%1"; font-size: 10pt; color: %4; }
+QWidget { color: %4; }
 QDialog, QMainWindow, QFrame, QLabel, QCheckBox, QRadioButton { background: %2; }
 QGroupBox { background: %2; border: 1px solid %5; margin-top: 10px; padding-top: 6px; }
 QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; color: %3; font-weight: bold; background: %2; }
@@ -28,7 +29,7 @@ QTreeView, QTableView, QListView { background: %6; alternate-background-color: %
     selection-background-color: %3; selection-color: #ffffff; }
 QTreeView::item, QTableView::item, QListView::item { height: 27px; }
 QTreeView::item:selected, QTableView::item:selected, QListView::item:selected { background: %3; color: #ffffff; }
-QHeaderView::section { font-size: 9pt; font-weight: bold; background: %7; color: %8; border: none;
+QHeaderView::section { font-family: "%1"; font-size: 9pt; font-weight: bold; background: %7; color: %8; border: none;
     border-right: 1px solid %5; padding: 4px; }
 QHeaderView::section:hover { background: %9; }
 QPushButton { padding: 6px; }
