@@ -246,7 +246,7 @@ FolderProfileIndex::~FolderProfileIndex() { stop(); }
 
 void FolderProfileIndex::start(const QStringList& scan_roots, int max_depth) {
     std::lock_guard lock(mutex_);
-    if (worker_.joinable() || ready()) return;
+    if (worker_.joinable() || ready() || stop_.load()) return;
     running_ = true;
     const QString cache_file = profile_cache_path();
     worker_ = std::thread([this, scan_roots, max_depth, cache_file] {
