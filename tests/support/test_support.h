@@ -48,3 +48,7 @@ bool setModified(const QString& path, const QDateTime& when);
 QString corpusDir();
 
 }  // namespace testing_support
+
+// Readable Qt strings in GoogleTest failure messages.
+#include <ostream>
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
