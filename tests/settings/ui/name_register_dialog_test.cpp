@@ -209,3 +209,21 @@ TEST_F(NameRegisterDialogTest, EscapeOnADialogWindowCancels) {
     EXPECT_FALSE(window);
     EXPECT_FALSE(d.result);
 }
+
+TEST_F(NameRegisterDialogTest, OnTopHoldEndsWithoutEndingAModalExec) {
+    auto* box = new QDialog;
+    box->setWindowModality(Qt::ApplicationModal);
+    window = box;
+    NameRegisterDialog d(box);
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    bool releasedWhileOpen = false;
+    QTimer::singleShot(700, [&] {
+        releasedWhileOpen = box->isVisible() && !box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        d.name_field()->setText("김철수");
+        d.register_button()->click();
+    });
+    box->exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(releasedWhileOpen);
+    EXPECT_TRUE(d.result);
+}
