@@ -2,12 +2,18 @@
 #include "app/ui/home_window.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/language_dialog.h"
+#include "settings/ui/name_register_dialog.h"
 
 namespace kelvora {
 
 ToolWindows default_tool_windows() {
     ToolWindows tools;
     tools.language = [](QWidget* home) { _change_language(home); };
+    tools.name_register = [](QWidget* root) {
+        QWidget* window = new_tool_window(root);
+        NameRegisterDialog dialog(window);
+        wait_until_destroyed(window);
+    };
     return tools;
 }
 

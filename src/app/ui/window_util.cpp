@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "app/look.h"
 #include "app/ui/style.h"
@@ -28,18 +29,28 @@ QWidget* new_tool_window(QWidget* root) {
     return window;
 }
 
+void set_stays_on_top(QWidget* window, bool on) {
+    Qt::WindowFlags flags = window->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    // setWindowFlags() on a visible window hides it (and ends a modal exec()); a window
+    // that already has its native handle takes the flag directly.
+    if (QWindow* handle = window->windowHandle()) {
+        window->overrideWindowFlags(flags);
+        handle->setFlags(flags);
+    } else {
+        window->setWindowFlags(flags);
+    }
+}
+
 void raise_briefly(QWidget* window, int ms) {
     if (!window) return;
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    set_stays_on_top(window, true);
     window->show();
     window->raise();
     window->activateWindow();
     QPointer<QWidget> guard(window);
     QTimer::singleShot(ms, window, [guard] {
-        if (!guard) return;
-        const bool visible = guard->isVisible();
-        guard->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        if (visible) guard->show();  // changing flags hides a visible window
+        if (guard) set_stays_on_top(guard, false);
     });
 }
 

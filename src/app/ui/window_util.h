@@ -14,6 +14,9 @@ void wait_until_destroyed(QWidget* window);
 // A new top-level window under the hidden root, deleted when closed.
 QWidget* new_tool_window(QWidget* root);
 
+// Turns the stay-on-top flag on or off without hiding the window.
+void set_stays_on_top(QWidget* window, bool on);
+
 // Shows, raises and activates the window and keeps it above others for `ms` milliseconds.
 void raise_briefly(QWidget* window, int ms);
 

@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "app/ui/style.h"
+#include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
 
 namespace kelvora {
@@ -39,17 +40,6 @@ QLineEdit* field(int chars) {
 
 // Changes the flag without re-creating a shown window, which would hide it (and end the
 // exec() of a modal QDialog).
-void set_stays_on_top(QWidget* window, bool on) {
-    Qt::WindowFlags flags = window->windowFlags();
-    flags.setFlag(Qt::WindowStaysOnTopHint, on);
-    if (QWindow* handle = window->windowHandle()) {
-        window->overrideWindowFlags(flags);
-        handle->setFlags(flags);
-    } else {
-        window->setWindowFlags(flags);
-    }
-}
-
 }  // namespace
 
 NameRegisterDialog::NameRegisterDialog(QWidget* window) : window_(window) {

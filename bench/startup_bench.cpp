@@ -1,0 +1,35 @@
+// Process start to home window on screen, without the update check.
+// Run under Xvfb (QT_QPA_PLATFORM=xcb) or offscreen; HOME may point at a test home.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QWidget>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+#include "app/ui/app_main.h"
+
+// Milliseconds since this process started, from /proc (Linux).
+static double ms_since_process_start() {
+    QFile stat("/proc/self/stat");
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double startTicks = fields.value(19).toDouble();  // field 22 overall
+    timespec up{};
+    clock_gettime(CLOCK_BOOTTIME, &up);
+    const double uptime = double(up.tv_sec) + double(up.tv_nsec) / 1e9;
+    return (uptime - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    kelvora::StartupOptions options;
+    options.check_updates = false;
+    options.on_home_shown = [](QWidget* home) {
+        std::printf("start-up to home window shown: %.0f ms (target < 300 ms)\n", ms_since_process_start());
+        home->close();
+    };
+    return kelvora::run_kelvora(options);
+}
