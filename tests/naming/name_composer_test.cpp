@@ -14,7 +14,6 @@
 
 using namespace kelvora;
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
