@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/look.h"
 #include "app/ui/style.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
@@ -23,6 +24,10 @@ TaskEditDialog::TaskEditDialog(QWidget* parent, std::function<void()> on_close)
     setWindowModality(Qt::ApplicationModal);
     set_title(this, "업무/과제명 등록 및 편집");
     setFixedSize(380, 430);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(PAGE_BG));
+    setPalette(pal);
+    setAutoFillBackground(true);
     _build();
     _load_list();
     raise_briefly(this, 300);

@@ -35,6 +35,13 @@ QLabel* styled(QLabel* label, const QFont& font, const QString& colour) {
     return label;
 }
 
+void paint_page(QWidget* window) {
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, QColor(PAGE_BG));
+    window->setPalette(pal);
+    window->setAutoFillBackground(true);
+}
+
 // Text set as is (names, paths), not through the translation.
 QLabel* plain(const QString& text, const QFont& font, const QString& colour) {
     return styled(new QLabel(text), font, colour);
@@ -76,10 +83,7 @@ SettingsDialog::SettingsDialog(QWidget* window, const QString& dir, const std::o
     window->setAttribute(Qt::WA_DeleteOnClose);
     set_title(window, "[Kelvora] 파일명 자동 변경");
     window->setFixedSize(520, 430);
-    QPalette pal = window->palette();
-    pal.setColor(QPalette::Window, QColor(PAGE_BG));
-    window->setPalette(pal);
-    window->setAutoFillBackground(true);
+    paint_page(window);
     _build();
     raise_briefly(window, 500);
     window->setFocus();
@@ -222,6 +226,7 @@ void SettingsDialog::_reregister_name() {
     child->setWindowModality(Qt::ApplicationModal);
     set_title(child, "이름 변경");
     child->setFixedSize(430, 290);
+    paint_page(child);
     rename_window_ = child;
 
     auto* column = new QVBoxLayout(child);
