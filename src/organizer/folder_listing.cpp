@@ -12,18 +12,45 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace kelvora {
 
+void Listing::add(std::string_view name, EntryKind kind) {
+    items_.push_back({quint32(names_.size()), quint32(name.size()), kind});
+    names_.append(name);
+    names_.push_back('\0');  // so that a name can go to the system as it is
+}
+
+QString Listing::name(size_t i) const {
+    const std::string_view n = name_utf8(i);
+    return QString::fromUtf8(n.data(), qsizetype(n.size()));
+}
+
 namespace {
 
-class PortableLister final : public FolderLister {
+QString join(const QString& folder, const QString& name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// Qt only: paths, QDirIterator and canonical paths as identities.
+class QtFolder final : public FolderHandle {
 public:
-    bool list(const QString& folder, std::vector<ListedEntry>& out) override {
+    explicit QtFolder(QString path) : path_(std::move(path)) {}
+
+    static FolderStat status_of(const QFileInfo& info) {
+        FolderStat st;
+        const QDateTime modified = info.lastModified();
+        if (modified.isValid()) st.mtime = double(modified.toMSecsSinceEpoch()) / 1000.0;
+        st.location = info.canonicalFilePath().toUtf8();
+        return st;
+    }
+
+    bool list(Listing& out) override {
         out.clear();
-        if (!QFileInfo(folder).isDir()) return false;
-        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        if (!QFileInfo(path_).isDir()) return false;
+        QDirIterator it(path_, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         while (it.hasNext()) {
             it.next();
             const QFileInfo info = it.fileInfo();
@@ -32,57 +59,106 @@ public:
                 if (info.isDir()) kind = EntryKind::Folder;
                 else if (info.isFile()) kind = EntryKind::File;
             }
-            out.push_back({it.fileName(), kind});
+            out.add(it.fileName().toStdString(), kind);
         }
         return true;
     }
 
-    FolderStat stat(const QString& path, bool follow_links) override {
-        QFileInfo info(path);
-        FolderStat st;
-        if (!follow_links && info.isSymbolicLink()) return st;
-        st.is_folder = info.isDir();
-        const QDateTime modified = info.lastModified();
-        if (modified.isValid()) st.mtime = double(modified.toMSecsSinceEpoch()) / 1000.0;
-        st.location = info.canonicalFilePath().toUtf8();
-        return st;
+    FolderStat stat_entry(std::string_view name) override {
+        const QFileInfo info(child(name));
+        return info.isSymbolicLink() ? FolderStat{} : status_of(info);
+    }
+
+    std::unique_ptr<FolderHandle> open_entry(std::string_view name, FolderStat* status) override {
+        const QString path = child(name);
+        const QFileInfo info(path);
+        if (info.isSymbolicLink() || !info.isDir()) return nullptr;
+        *status = status_of(info);
+        return std::make_unique<QtFolder>(path);
+    }
+
+private:
+    QString child(std::string_view name) const {
+        return join(path_, QString::fromUtf8(name.data(), qsizetype(name.size())));
+    }
+
+    QString path_;
+};
+
+class QtLister final : public FolderLister {
+public:
+    std::unique_ptr<FolderHandle> open(const QString& path, FolderStat* status) override {
+        const QFileInfo info(path);
+        if (!info.isDir()) return nullptr;
+        *status = QtFolder::status_of(info);
+        return std::make_unique<QtFolder>(path);
     }
 };
 
 #ifndef Q_OS_WIN
-class PosixLister final : public FolderLister {
+FolderStat status_of(const struct stat& sb) {
+    FolderStat st;
+    st.mtime = double(sb.st_mtim.tv_sec) + double(sb.st_mtim.tv_nsec) * 1e-9;
+    st.location.resize(sizeof(sb.st_dev) + sizeof(sb.st_ino));
+    std::memcpy(st.location.data(), &sb.st_dev, sizeof(sb.st_dev));
+    std::memcpy(st.location.data() + sizeof(sb.st_dev), &sb.st_ino, sizeof(sb.st_ino));
+    return st;
+}
+
+// Works relative to the folder's own descriptor, so no path is looked up twice.
+class PosixFolder final : public FolderHandle {
 public:
-    bool list(const QString& folder, std::vector<ListedEntry>& out) override {
-        out.clear();
-        DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-        if (!dir) return false;
-        errno = 0;
-        while (const dirent* e = ::readdir(dir)) {
-            const char* name = e->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            out.push_back({QFile::decodeName(name), kind_of(dir, e)});
+    explicit PosixFolder(int fd) : fd_(fd) {}
+    ~PosixFolder() override {
+        if (dir_) ::closedir(dir_);  // closes fd_ too
+        else ::close(fd_);
+    }
+    PosixFolder(const PosixFolder&) = delete;
+    PosixFolder& operator=(const PosixFolder&) = delete;
+
+    // Opens and reads the status of a folder; -1 when it is not one or unreadable.
+    static int open_at(int parent, const char* name, int extra_flags, FolderStat* status) {
+        const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra_flags);
+        if (fd < 0) return -1;
+        struct stat sb;
+        if (::fstat(fd, &sb) != 0 || !S_ISDIR(sb.st_mode)) {
+            ::close(fd);
+            return -1;
         }
-        const bool ok = errno == 0;
-        ::closedir(dir);
-        if (!ok) out.clear();
-        return ok;
+        *status = status_of(sb);
+        return fd;
     }
 
-    FolderStat stat(const QString& path, bool follow_links) override {
+    bool list(Listing& out) override {
+        out.clear();
+        if (dir_) ::rewinddir(dir_);
+        else if (!(dir_ = ::fdopendir(fd_))) return false;
+        errno = 0;
+        while (const dirent* e = ::readdir(dir_)) {
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            out.add(name, kind_of(e));
+        }
+        if (errno != 0) {
+            out.clear();
+            return false;
+        }
+        return true;
+    }
+
+    FolderStat stat_entry(std::string_view name) override {
         struct stat sb;
-        const QByteArray native = QFile::encodeName(path);
-        FolderStat st;
-        if ((follow_links ? ::stat(native.constData(), &sb) : ::lstat(native.constData(), &sb)) != 0) return st;
-        st.is_folder = S_ISDIR(sb.st_mode);
-        st.mtime = double(sb.st_mtim.tv_sec) + double(sb.st_mtim.tv_nsec) * 1e-9;
-        st.location.resize(sizeof(sb.st_dev) + sizeof(sb.st_ino));
-        memcpy(st.location.data(), &sb.st_dev, sizeof(sb.st_dev));
-        memcpy(st.location.data() + sizeof(sb.st_dev), &sb.st_ino, sizeof(sb.st_ino));
-        return st;
+        if (::fstatat(fd_, name.data(), &sb, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(sb.st_mode)) return {};
+        return status_of(sb);
+    }
+
+    std::unique_ptr<FolderHandle> open_entry(std::string_view name, FolderStat* status) override {
+        const int fd = open_at(fd_, name.data(), O_NOFOLLOW, status);
+        return fd < 0 ? nullptr : std::make_unique<PosixFolder>(fd);
     }
 
 private:
-    static EntryKind kind_of(DIR* dir, const dirent* e) {
+    EntryKind kind_of(const dirent* e) const {
         switch (e->d_type) {
         case DT_DIR: return EntryKind::Folder;
         case DT_REG: return EntryKind::File;
@@ -91,17 +167,28 @@ private:
         }
         // Some file systems leave the type out of the listing.
         struct stat sb;
-        if (::fstatat(::dirfd(dir), e->d_name, &sb, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Unknown;
+        if (::fstatat(fd_, e->d_name, &sb, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Unknown;
         if (S_ISDIR(sb.st_mode)) return EntryKind::Folder;
         if (S_ISREG(sb.st_mode)) return EntryKind::File;
         return EntryKind::Other;
+    }
+
+    int fd_;
+    DIR* dir_ = nullptr;
+};
+
+class PosixLister final : public FolderLister {
+public:
+    std::unique_ptr<FolderHandle> open(const QString& path, FolderStat* status) override {
+        const int fd = PosixFolder::open_at(AT_FDCWD, QFile::encodeName(path).constData(), 0, status);
+        return fd < 0 ? nullptr : std::make_unique<PosixFolder>(fd);
     }
 };
 #endif
 
 }  // namespace
 
-std::unique_ptr<FolderLister> make_portable_lister() { return std::make_unique<PortableLister>(); }
+std::unique_ptr<FolderLister> make_portable_lister() { return std::make_unique<QtLister>(); }
 
 std::unique_ptr<FolderLister> make_native_lister() {
 #ifdef Q_OS_WIN

@@ -1,37 +1,68 @@
 #pragma once
-// One listing per folder, with entry types, for the folder index walk.
+// Reading folders for the folder index walk: one listing per folder, entry types from the
+// listing itself, and children reached through their open parent.
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvora {
 
 enum class EntryKind : quint8 { Folder, File, Other, Unknown };  // links are Other
 
-struct ListedEntry {
-    QString name;
-    EntryKind kind = EntryKind::Unknown;
+// The entries of one folder, names kept as UTF-8 in one buffer (no allocation per entry).
+class Listing {
+public:
+    void clear() {
+        names_.clear();
+        items_.clear();
+    }
+    void add(std::string_view name, EntryKind kind);
+    size_t size() const { return items_.size(); }
+    EntryKind kind(size_t i) const { return items_[i].kind; }
+    std::string_view name_utf8(size_t i) const { return {names_.data() + items_[i].offset, items_[i].size}; }
+    QString name(size_t i) const;
+
+private:
+    struct Item {
+        quint32 offset;
+        quint32 size;
+        EntryKind kind;
+    };
+    std::string names_;
+    std::vector<Item> items_;
 };
 
 struct FolderStat {
-    bool is_folder = false;
     double mtime = 0;     // seconds since the epoch (fractional); 0 when unreadable
     QByteArray location;  // identity of the real location; empty when unknown
+};
+
+// An open folder.
+class FolderHandle {
+public:
+    virtual ~FolderHandle() = default;
+    // Its entries except "." and "..", in the file system's order, types read without
+    // following links. Returns false (and leaves out empty) when listing fails.
+    virtual bool list(Listing& out) = 0;
+    // Status of one of its entries, not following links.
+    virtual FolderStat stat_entry(std::string_view name) = 0;
+    // Opens one of its entries as a folder, not following links; null on failure.
+    virtual std::unique_ptr<FolderHandle> open_entry(std::string_view name, FolderStat* status) = 0;
 };
 
 class FolderLister {
 public:
     virtual ~FolderLister() = default;
-    // The entries of a folder except "." and "..", in the file system's order, types read
-    // without following links. Returns false (and clears out) when listing fails.
-    virtual bool list(const QString& folder, std::vector<ListedEntry>& out) = 0;
-    // The entry itself when follow_links is false, else what it points to.
-    virtual FolderStat stat(const QString& path, bool follow_links) = 0;
+    // Opens a folder by path, following links; null when it is no folder or unreadable.
+    virtual std::unique_ptr<FolderHandle> open(const QString& path, FolderStat* status) = 0;
 };
 
-// The fastest lister of this platform (readdir with d_type, device and inode on Unix).
+// The fastest lister of this platform (directory descriptors, d_type, device and inode
+// on Unix).
 std::unique_ptr<FolderLister> make_native_lister();
 // Qt's directory iterator and canonical paths; the native lister on Windows.
 std::unique_ptr<FolderLister> make_portable_lister();

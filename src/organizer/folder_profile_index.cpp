@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <QStringDecoder>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "organizer/profile_cache.h"
@@ -24,19 +26,19 @@ constexpr quint32 NO_TOKEN = std::numeric_limits<quint32>::max();
 
 class TokenDict {
 public:
-    quint32 intern(const QString& token) {
-        auto it = ids_.constFind(token);
-        if (it != ids_.cend()) return *it;
-        const quint32 id = quint32(strings_.size());
-        strings_.push_back(token);
-        ids_.insert(token, id);
+    quint32 intern(QStringView token) {
+        const auto it = ids_.find(u16_view(token));
+        if (it != ids_.end()) return it->second;
+        const quint32 id = size();
+        strings_.push_back(token.toString());
+        ids_.emplace(u16_view(strings_.back()), id);  // a moved QString keeps its buffer
         return id;
     }
     const std::vector<QString>& strings() const { return strings_; }
     quint32 size() const { return quint32(strings_.size()); }
 
 private:
-    QHash<QString, quint32> ids_;
+    std::unordered_map<std::u16string_view, quint32> ids_;
     std::vector<QString> strings_;
 };
 
@@ -64,6 +66,29 @@ QString join_path(const QString& parent, const QString& name) {
     return parent.endsWith(u'/') ? parent + name : parent + u'/' + name;
 }
 
+// Decodes a UTF-8 name into out, reusing its buffer.
+class NameDecoder {
+public:
+    QStringView decode(std::string_view utf8) {
+        out_.resize(qsizetype(utf8.size()));  // UTF-16 never needs more units than UTF-8 bytes
+        QChar* begin = out_.data();
+        bool ascii = true;
+        for (size_t i = 0; i < utf8.size() && ascii; ++i) {
+            ascii = uchar(utf8[i]) < 0x80;
+            begin[i] = QChar(uchar(utf8[i]));
+        }
+        if (!ascii) {
+            const QChar* end = decoder_.appendToBuffer(begin, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+            return QStringView(begin, end - begin);
+        }
+        return out_;
+    }
+
+private:
+    QString out_;
+    QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
+
 class Walker {
 public:
     Walker(FolderLister& lister, int max_depth, const ProfileCacheData* cache, const std::atomic<bool>& stop)
@@ -73,10 +98,11 @@ public:
 
     void walk_root(const QString& root) {
         if (max_depth_ < 0 || stopped()) return;
-        const FolderStat st = lister_.stat(root, true);
-        if (!st.is_folder || !visited_.insert(location_key(st, root)).second) return;
-        std::vector<ListedEntry> entries;
-        if (lister_.list(root, entries)) visit(root, 0, entries);
+        FolderStat st;
+        const std::unique_ptr<FolderHandle> folder = lister_.open(root, &st);
+        if (!folder || !visited_.insert(location_key(st, root)).second) return;
+        Listing entries;
+        if (folder->list(entries)) visit(*folder, root, 0, entries);
     }
 
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
@@ -93,33 +119,34 @@ private:
     }
 
     // entries: the folder's listing; the folder is already marked visited.
-    void visit(const QString& path, int level, const std::vector<ListedEntry>& entries) {
-        std::vector<ListedEntry> child_entries;
-        for (const ListedEntry& entry : entries) {
+    void visit(FolderHandle& folder, const QString& path, int level, const Listing& entries) {
+        Listing child_entries;
+        const bool below_limit = level + 1 <= max_depth_;
+        for (size_t i = 0; i < entries.size(); ++i) {
             if (stopped()) return;
-            if (entry.kind != EntryKind::Folder || entry.name.startsWith(u'.')) continue;
-            QString lower = entry.name.toLower();
+            const std::string_view name_utf8 = entries.name_utf8(i);
+            if (entries.kind(i) != EntryKind::Folder || name_utf8.front() == '.') continue;
+            const QString name = entries.name(i);
+            QString lower = tokenizer_.lower(name).toString();
             if (SKIP_DIRS().contains(lower)) continue;
 
-            const QString child = join_path(path, entry.name);
-            const FolderStat st = lister_.stat(child, false);
+            const QString child = join_path(path, name);
+            FolderStat st;
+            std::unique_ptr<FolderHandle> handle;
+            if (below_limit) handle = folder.open_entry(name_utf8, &st);
+            if (!handle) st = folder.stat_entry(name_utf8);
             folders.push_back({child, std::move(lower), level + 1, st.mtime});
 
-            std::string location;
-            bool descend = level + 1 <= max_depth_;
-            if (descend) {
-                location = location_key(st, child);
-                descend = !visited_.contains(location);
-            }
+            const bool descend = below_limit && visited_.insert(location_key(st, child)).second;
             const CachedFolder* cached = cached_profile(child, st.mtime);
-            const bool listed = (descend || !cached) && lister_.list(child, child_entries);
+            if (!cached && !handle && !below_limit) {
+                FolderStat again;
+                handle = folder.open_entry(name_utf8, &again);
+            }
+            const bool listed = handle && (descend || !cached) && handle->list(child_entries);
             if (!listed) child_entries.clear();
             profiles.push_back(cached ? reuse_profile(*cached) : build_profile(child_entries));
-
-            if (descend) {
-                visited_.insert(std::move(location));
-                if (listed) visit(child, level + 1, child_entries);
-            }
+            if (descend && listed) visit(*handle, child, level + 1, child_entries);
         }
     }
 
@@ -139,16 +166,17 @@ private:
         return take_tally();
     }
 
-    ProfileSlice build_profile(const std::vector<ListedEntry>& entries) {
+    ProfileSlice build_profile(const Listing& entries) {
         if (entries.size() > size_t(MAX_CHILD)) return {quint32(counts.size()), 0};
         int sampled = 0;
-        const auto add = [this](const QString& token) { tally_.add(dict.intern(token)); };
-        for (const ListedEntry& entry : entries) {
-            if (sampled >= MAX_FILES) break;
-            if (entry.kind != EntryKind::File || entry.name.startsWith(u'.') || entry.name.startsWith(u"~$"))
+        const auto add = [this](QStringView token) { tally_.add(dict.intern(token)); };
+        for (size_t i = 0; i < entries.size() && sampled < MAX_FILES; ++i) {
+            const std::string_view name_utf8 = entries.name_utf8(i);
+            if (entries.kind(i) != EntryKind::File || name_utf8.front() == '.' || name_utf8.substr(0, 2) == "~$")
                 continue;
-            for_each_name_token(entry.name, true, TOKENS_PER_FILE, add);
-            const QString ext = extension_token(entry.name);
+            const QStringView name = decoder_.decode(name_utf8);
+            tokenizer_.tokens(name, true, TOKENS_PER_FILE, add);
+            const QStringView ext = tokenizer_.extension_token(name);
             if (!ext.isEmpty()) add(ext);
             ++sampled;
         }
@@ -169,6 +197,8 @@ private:
     std::vector<quint32> cache_remap_;
     std::unordered_set<std::string> visited_;
     Tally tally_;
+    NameTokenizer tokenizer_;
+    NameDecoder decoder_;
 };
 
 // Document frequencies, inverse document frequencies and posting lists over the folders'
@@ -178,10 +208,11 @@ std::optional<IndexTables> build_tables(Walker& walk, const std::atomic<bool>& s
     std::vector<std::vector<Posting>> postings;
     Tally in_name, in_files;
     std::vector<quint32> folder_tokens;
+    NameTokenizer tokenizer;
     for (size_t i = 0; i < walk.folders.size(); ++i) {
         if (i % 1024 == 0 && stop.load(std::memory_order_relaxed)) return std::nullopt;
         folder_tokens.clear();
-        for_each_name_token(walk.folders[i].name, false, std::numeric_limits<int>::max(), [&](const QString& t) {
+        tokenizer.tokens(walk.folders[i].name, false, std::numeric_limits<int>::max(), [&](QStringView t) {
             const quint32 id = walk.dict.intern(t);
             if (in_name.get(id) == 0 && in_files.get(id) == 0) folder_tokens.push_back(id);
             in_name.add(id);

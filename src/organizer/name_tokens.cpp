@@ -1,6 +1,9 @@
 #include "organizer/name_tokens.h"
 
+#include <algorithm>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 namespace kelvora {
 
@@ -24,9 +27,8 @@ QStringView name_extension(QStringView name) {
 }
 
 QString extension_token(QStringView name) {
-    const QStringView ext = name_extension(name);
-    if (ext.isEmpty()) return {};
-    return QChar(0) + QStringLiteral("ext") + ext.toString().toLower();
+    NameTokenizer tokenizer;
+    return tokenizer.extension_token(name).toString();
 }
 
 QStringView trim_unicode_space(QStringView s) {
@@ -37,24 +39,9 @@ QStringView trim_unicode_space(QStringView s) {
 
 QStringList tokenize_name(QStringView name, bool drop_ext) {
     QStringList out;
-    for_each_name_token(name, drop_ext, std::numeric_limits<int>::max(),
-                        [&out](const QString& token) { out << token; });
+    NameTokenizer tokenizer;
+    tokenizer.tokens(name, drop_ext, std::numeric_limits<int>::max(), [&out](QStringView t) { out << t.toString(); });
     return out;
-}
-
-namespace detail {
-
-bool _is_token_separator(char16_t c) {
-    switch (c) {
-    case u'_': case u'-': case u'.': case u',': case u'(': case u')': case u'[': case u']':
-    case u'{': case u'}': case u'+': case u'&': case u'@': case u'!': case u'#': case u'%':
-    case u'~': case u'\'': case u'"':
-    case 0x00B7: case 0x2027: case 0x318D: case 0x3008: case 0x3009: case 0x300A:
-    case 0x300B: case 0x2033:
-        return true;
-    default:
-        return is_unicode_space(c);
-    }
 }
 
 namespace {
@@ -105,36 +92,76 @@ bool is_version_mark(QStringView t) {
     return t.startsWith(u"ver") && all_digits(t.sliced(3));
 }
 
+bool is_stopword(QStringView t) {
+    static const std::unordered_set<std::u16string_view> words = [] {
+        std::unordered_set<std::u16string_view> set;
+        for (const QString& w : STOPWORDS()) set.insert(u16_view(w));
+        return set;
+    }();
+    return words.count(u16_view(t)) != 0;
+}
+
+// Characters whose lower case is themselves (Hangul, kana, CJK ideographs and marks).
+bool is_caseless(char16_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3130 && c <= 0x318F) ||
+           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0x2000 && c <= 0x206F);
+}
+
 }  // namespace
 
-bool _clean_token(QStringView piece, QString& out) {
+bool NameTokenizer::is_separator(char16_t c) {
+    switch (c) {
+    case u'_': case u'-': case u'.': case u',': case u'(': case u')': case u'[': case u']':
+    case u'{': case u'}': case u'+': case u'&': case u'@': case u'!': case u'#': case u'%':
+    case u'~': case u'\'': case u'"':
+    case 0x00B7: case 0x2027: case 0x318D: case 0x3008: case 0x3009: case 0x300A:
+    case 0x300B: case 0x2033:
+        return true;
+    default:
+        return is_unicode_space(c);
+    }
+}
+
+QStringView NameTokenizer::lower(QStringView text) {
+    lower_.resize(text.size());
+    char16_t* out = reinterpret_cast<char16_t*>(lower_.data());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        } else if (is_caseless(c)) {
+            out[i] = c;
+        } else {
+            lower_ = text.toString().toLower();
+            break;
+        }
+    }
+    return lower_;
+}
+
+QStringView NameTokenizer::extension_token(QStringView name) {
+    const QStringView ext = name_extension(name);
+    if (ext.isEmpty()) return {};
+    const QStringView lowered = lower(ext);
+    ext_.resize(4 + lowered.size());
+    QChar* out = ext_.data();
+    out[0] = QChar(0);
+    out[1] = u'e';
+    out[2] = u'x';
+    out[3] = u't';
+    std::copy(lowered.begin(), lowered.end(), out + 4);
+    return ext_;
+}
+
+bool NameTokenizer::clean(QStringView piece) {
     // A trailing date-like run: 6 to 8 digits go; of a longer run only the last 8 go.
     int digits = 0;
     const qsizetype cut = trailing_digit_units(piece, 8, &digits);
     if (digits >= 6) piece.chop(cut);
     if (piece.size() < 2 || (piece.size() < 4 && code_point_count(piece) < 2)) return false;
-
-    bool ascii = true;
-    for (QChar c : piece) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        out.resize(piece.size());
-        QChar* dst = out.data();
-        for (qsizetype i = 0; i < piece.size(); ++i) {
-            const char16_t c = piece[i].unicode();
-            dst[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
-        }
-    } else {
-        out = piece.toString().toLower();
-    }
-    if (all_digits(out) || is_version_mark(out)) return false;
-    return !STOPWORDS().contains(out);
+    const QStringView token = lower(piece);
+    return !all_digits(token) && !is_version_mark(token) && !is_stopword(token);
 }
-
-}  // namespace detail
 
 }  // namespace kelvora

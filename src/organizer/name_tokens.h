@@ -1,11 +1,13 @@
 #pragma once
 // Name tokens shared by the folder index and the recommendation.
 
+#include <QChar>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <limits>
+#include <string_view>
 
 namespace kelvora {
 
@@ -13,6 +15,8 @@ namespace kelvora {
 inline bool is_unicode_space(char32_t c) { return QChar::isSpace(c) || (c >= 0x1C && c <= 0x1F); }
 // Without leading and trailing white space of that kind.
 QStringView trim_unicode_space(QStringView s);
+
+inline std::u16string_view u16_view(QStringView s) { return {s.utf16(), size_t(s.size())}; }
 
 // Lower-case tokens that carry no placement meaning (36 entries).
 const QSet<QString>& STOPWORDS();
@@ -24,41 +28,49 @@ QStringView name_extension(QStringView name);
 // U+0000 "ext" and the lower-case extension (".pdf" for "data.PDF"); empty without one.
 // File names cannot hold U+0000, so these never collide with name tokens.
 QString extension_token(QStringView name);
-inline bool is_extension_token(QStringView token) {
-    return !token.isEmpty() && token.front() == QChar(0);
-}
+inline bool is_extension_token(QStringView token) { return !token.isEmpty() && token.front() == QChar(0); }
 
 // Lower-case tokens of a name, in order, duplicates kept: split at separators, trailing
 // 6-8 digit runs (dates) cut, and short, numeric, version and stop-word pieces dropped.
 // File names with drop_ext true, folder names with drop_ext false.
 QStringList tokenize_name(QStringView name, bool drop_ext = true);
 
-// Same as tokenize_name, but stops after max_tokens tokens and hands each to sink.
-// Returns the number of tokens handed over.
-template <typename Sink>
-int for_each_name_token(QStringView name, bool drop_ext, int max_tokens, Sink&& sink);
+// The tokenizer behind tokenize_name, reusing its buffers between names: the tokens it
+// hands out are views that stay valid only during the call of the sink.
+class NameTokenizer {
+public:
+    // Hands the first max_tokens tokens of name to sink(QStringView); returns their number.
+    template <typename Sink>
+    int tokens(QStringView name, bool drop_ext, int max_tokens, Sink&& sink);
 
-namespace detail {
-// Cleans one separator-free piece; returns false when the piece is dropped.
-bool _clean_token(QStringView piece, QString& out);
-bool _is_token_separator(char16_t c);
-}  // namespace detail
+    // The extension token of name (see extension_token), empty without extension.
+    QStringView extension_token(QStringView name);
+
+    // Lower case of text (Unicode, as QString::toLower), valid until the next call.
+    QStringView lower(QStringView text);
+
+private:
+    // Cleans one separator-free piece into lower_; false when the piece is dropped.
+    bool clean(QStringView piece);
+    static bool is_separator(char16_t c);
+
+    QString lower_;
+    QString ext_;
+};
 
 template <typename Sink>
-int for_each_name_token(QStringView name, bool drop_ext, int max_tokens, Sink&& sink) {
+int NameTokenizer::tokens(QStringView name, bool drop_ext, int max_tokens, Sink&& sink) {
     if (drop_ext) name.chop(name_extension(name).size());
     int produced = 0;
-    QString token;
     qsizetype start = -1;
     const qsizetype n = name.size();
     for (qsizetype i = 0; i <= n && produced < max_tokens; ++i) {
-        const bool sep = i == n || detail::_is_token_separator(name[i].unicode());
-        if (!sep) {
+        if (i < n && !is_separator(name[i].unicode())) {
             if (start < 0) start = i;
             continue;
         }
-        if (start >= 0 && detail::_clean_token(name.sliced(start, i - start), token)) {
-            sink(token);
+        if (start >= 0 && clean(name.sliced(start, i - start))) {
+            sink(QStringView(lower_));
             ++produced;
         }
         start = -1;

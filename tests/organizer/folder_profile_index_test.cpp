@@ -98,15 +98,32 @@ TEST(FolderProfileIndex, SearchOrderForTheDocumentedExample) {
 }
 
 // Each listing takes a while, so that a walk over a generated tree lasts seconds.
+class SlowFolder final : public FolderHandle {
+public:
+    SlowFolder(std::unique_ptr<FolderHandle> inner, std::atomic<int>& calls) : inner_(std::move(inner)), calls_(calls) {}
+    static std::unique_ptr<FolderHandle> wrap(std::unique_ptr<FolderHandle> inner, std::atomic<int>& calls) {
+        return inner ? std::make_unique<SlowFolder>(std::move(inner), calls) : nullptr;
+    }
+    bool list(Listing& out) override {
+        ++calls_;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return inner_->list(out);
+    }
+    FolderStat stat_entry(std::string_view name) override { return inner_->stat_entry(name); }
+    std::unique_ptr<FolderHandle> open_entry(std::string_view name, FolderStat* status) override {
+        return wrap(inner_->open_entry(name, status), calls_);
+    }
+
+private:
+    std::unique_ptr<FolderHandle> inner_;
+    std::atomic<int>& calls_;
+};
+
 class SlowLister final : public FolderLister {
 public:
-    bool list(const QString& folder, std::vector<ListedEntry>& out) override {
-        ++calls;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return inner->list(folder, out);
+    std::unique_ptr<FolderHandle> open(const QString& path, FolderStat* status) override {
+        return SlowFolder::wrap(inner->open(path, status), calls);
     }
-    FolderStat stat(const QString& path, bool follow_links) override { return inner->stat(path, follow_links); }
-
     std::unique_ptr<FolderLister> inner = make_native_lister();
     std::atomic<int> calls{0};
 };

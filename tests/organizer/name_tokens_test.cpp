@@ -86,9 +86,16 @@ TEST(TokenizeName, ExtensionsAndExtensionTokens) {
 
 TEST(TokenizeName, SinkStopsAfterTheLimit) {
     QStringList seen;
-    const int n = for_each_name_token(u"aa_bb_cc_dd_ee.txt", true, 3, [&](const QString& t) { seen << t; });
+    NameTokenizer tokenizer;
+    const int n = tokenizer.tokens(u"aa_bb_cc_dd_ee.txt", true, 3, [&](QStringView t) { seen << t.toString(); });
     EXPECT_EQ(n, 3);
     EXPECT_EQ(seen, QStringList({"aa", "bb", "cc"}));
+    // The buffers are reused: a second name starts clean.
+    seen.clear();
+    tokenizer.tokens(u"Ωmega_x", true, 8, [&](QStringView t) { seen << t.toString(); });
+    EXPECT_EQ(seen, QStringList({"ωmega"}));
+    EXPECT_EQ(tokenizer.extension_token(u"A.PDF").toString(), QChar(0) + QStringLiteral("ext.pdf"));
+    EXPECT_TRUE(tokenizer.extension_token(u"noext").isEmpty());
 }
 
 }  // namespace
