@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "app/startup.h"
 #include "support/test_support.h"
@@ -79,4 +80,11 @@ TEST(LearningStatus, CountsWithThousandsSeparators) {
     EXPECT_EQ(learning_status_text(true, 0, 999), "폴더 0개 · 파일 배치 999건 학습됨");
     EXPECT_EQ(with_thousands(1000), "1,000");
     EXPECT_EQ(with_thousands(100000), "100,000");
+}
+
+TEST(TestSupport, FolderModificationTimeIsSet) {
+    TempDir dir;
+    const QDateTime when(QDate(2026, 2, 5), QTime(9, 30));
+    EXPECT_EQ(QFileInfo(dir.mkdir("d", when)).lastModified(), when);
+    EXPECT_EQ(QFileInfo(dir.write("f.txt", "x", when)).lastModified(), when);
 }

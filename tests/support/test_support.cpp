@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 namespace testing_support {
 
 TempDir::TempDir() : dir_(QDir::tempPath() + "/kelvora-test-XXXXXX") {}
@@ -30,13 +35,17 @@ QString TempDir::mkdir(const QString& relative, const QDateTime& modified) {
 }
 
 bool setModified(const QString& path, const QDateTime& when) {
+#ifdef Q_OS_WIN
     QFile f(path);
-    if (QFileInfo(path).isDir()) {
-        if (!f.open(QIODevice::ReadOnly)) return false;
-    } else if (!f.open(QIODevice::ReadWrite)) {
-        return false;
-    }
+    if (!f.open(QIODevice::ReadWrite)) return false;
     return f.setFileTime(when, QFileDevice::FileModificationTime);
+#else
+    // QFile cannot open a folder; utimensat sets files and folders alike.
+    const qint64 ms = when.toMSecsSinceEpoch();
+    const timespec times[2] = {{time_t(ms / 1000), long(ms % 1000) * 1000000},
+                               {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+#endif
 }
 
 QByteArray readFile(const QString& path) {

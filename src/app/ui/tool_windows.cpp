@@ -2,6 +2,7 @@
 #include "app/ui/home_window.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/language_dialog.h"
+#include "rename/ui/settings_dialog.h"
 #include "settings/ui/name_register_dialog.h"
 
 namespace kelvora {
@@ -9,6 +10,12 @@ namespace kelvora {
 ToolWindows default_tool_windows() {
     ToolWindows tools;
     tools.language = [](QWidget* home) { _change_language(home); };
+    tools.settings = [](QWidget* root, const QString& start, const std::optional<NameConfig>& name) {
+        QWidget* window = new_tool_window(root);
+        SettingsDialog dialog(window, start, name);
+        wait_until_destroyed(window);
+        return SettingsOutcome{dialog.result, dialog.source_dir};
+    };
     tools.name_register = [](QWidget* root) {
         QWidget* window = new_tool_window(root);
         NameRegisterDialog dialog(window);
