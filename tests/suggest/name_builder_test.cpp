@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "suggest/line_tools.h"
 #include "suggest/name_builder.h"
@@ -162,12 +164,20 @@ QString random_text(std::mt19937& rng, int length) {
     return out;
 }
 
-void expect_base_name(const QString& name, int max_len, const QString& input) {
+// scrubbed: the name passed the final scrub, which also drops control characters.
+void expect_base_name(const QString& name, int max_len, const QString& input, bool scrubbed = true) {
     if (name.isEmpty()) return;
     const auto trace = [&] { return input.left(80).toStdString(); };
     EXPECT_LE(char_count(name), max_len) << trace();
     EXPECT_GE(char_count(name), 2) << trace();
     for (const QChar c : QStringLiteral("\\/:*?\"<>|")) EXPECT_FALSE(name.contains(c)) << trace();
+    for (const QChar c : name) {
+        EXPECT_FALSE(is_py_space(c.unicode())) << trace();
+        if (scrubbed) {
+            EXPECT_FALSE(c.unicode() < 0x20 || c.unicode() == 0x7F) << trace();
+        }
+    }
+    for (const QChar end : {name.front(), name.back()}) EXPECT_FALSE(QStringLiteral("._-").contains(end)) << trace();
     EXPECT_EQ(valid_utf16(name), name) << trace();
 }
 
@@ -183,7 +193,7 @@ TEST(NameBuilder, StressRandomUnicode) {
         const QString filename = random_text(rng, 20) + ".pdf";
         const int max_len = limits[round % 5];
         expect_base_name(_clean_filename_structured(title, context, max_len, filename), max_len, title);
-        expect_base_name(clean_filename_from_text(title, max_len), max_len, title);
+        expect_base_name(clean_filename_from_text(title, max_len), max_len, title, false);
         expect_base_name(_final_scrub_filename(title, max_len), max_len, title);
         (void)_summarize_to_keywords(title.repeated(3));
         (void)_useless_meta_title(title, filename);
@@ -198,4 +208,25 @@ TEST(NameBuilder, StressRandomUnicode) {
     }
     const QString hangul_run(300000, u'가');
     expect_base_name(_clean_filename_structured(hangul_run, {}, 50, {}), 50, hangul_run);
+}
+
+TEST(NameBuilder, SameNamesFromSeveralThreads) {
+    const QStringList pages = {
+        "견적서\n수신: 토브렐랩스 귀중\n공급자 상호: 한빛전자\n대표자: 홍길동",
+        "2024년도\n연구개발계획서\n주관기관: 한빛대학교",
+        "[공지] 2024년 하반기 연구실 안전교육 안내\n보낸사람: 홍길동",
+        "2024년도 하반기 국가연구개발사업 성과평가 결과 보고서 제출에 관한 안내 및 협조 요청 드립니다",
+    };
+    QStringList expected;
+    for (const QString& page : pages) expected << _clean_filename_structured(page, {}, 50, "scan.pdf");
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 100; ++round)
+                for (qsizetype k = 0; k < pages.size(); ++k)
+                    if (_clean_filename_structured(pages[k], {}, 50, "scan.pdf") != expected[k]) ++mismatches;
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
