@@ -300,7 +300,8 @@ const std::vector<QRegularExpression>& NOISE_TEXT_PATTERNS() {
             // Stream and storage names of the HWP container, met when a raw scan reads its directory.
             u"^(?:Root\\s?_?Entry|\\x05?(?:Hwp|Document)?SummaryInformation|FileHeader|DocInfo|BodyText|"
             u"ViewText|BinData|PrvText|PrvImage|DocOptions|Scripts|JScriptVersion|DefaultJScript|_LinkDoc|"
-            u"XMLTemplate|DocHistory|Section\\d+|VersionLog\\d+|BIN[0-9A-F]{4}(?:\\.[A-Za-z0-9]+)?)$",
+            u"DrmLicense|DrmRootSect|CertDrmHeader|CertDrmInfo|DigitalSignature|PublicKeyInfo|XMLTemplate|"
+            u"_SchemaName|Schema|Instance|DocHistory|Section\\d+|VersionLog\\d+|BIN[0-9A-F]{4}(?:\\.[A-Za-z0-9]+)?)$",
             u"^제\\s*\\d+\\s*조[\\s(]",
             u"^(?:작성일자|작성일|시행일|발행일|발급일자)\\b",
             u"^.{0,6}그림입니다",

@@ -93,7 +93,7 @@ TEST(LineTools, NoiseLines) {
         "Root Entry", "RootEntry", "FileHeader", "DocInfo", "BodyText", "BinData", "PrvText", "PrvImage",
         "DocOptions", "Scripts", "JScriptVersion", "DefaultJScript", "_LinkDoc", "ViewText", "Section0",
         "Section12", "HwpSummaryInformation", "\x05HwpSummaryInformation", "\x05SummaryInformation", "DocHistory",
-        "XMLTemplate", "BIN0001.jpg",
+        "XMLTemplate", "BIN0001.jpg", "DrmLicense", "VersionLog0",
     };
     for (const char* line : noise) EXPECT_TRUE(_is_noise_line(line)) << line;
 
