@@ -2,6 +2,7 @@
 #include "app/ui/home_window.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/language_dialog.h"
+#include "rename/ui/batch_rename_dialog.h"
 #include "rename/ui/settings_dialog.h"
 #include "settings/ui/name_register_dialog.h"
 
@@ -10,6 +11,12 @@ namespace kelvora {
 ToolWindows default_tool_windows() {
     ToolWindows tools;
     tools.language = [](QWidget* home) { _change_language(home); };
+    tools.batch = [](QWidget* root, const QString& folder, const FolderEntries& entries,
+                     const std::optional<NameConfig>& name) {
+        QWidget* window = new_tool_window(root);
+        new BatchRenameDialog(window, folder, entries, name);
+        wait_until_destroyed(window);
+    };
     tools.settings = [](QWidget* root, const QString& start, const std::optional<NameConfig>& name) {
         QWidget* window = new_tool_window(root);
         SettingsDialog dialog(window, start, name);

@@ -1,0 +1,130 @@
+#include "rename/batch_plan.h"
+
+#include <QDir>
+#include <algorithm>
+#include <exception>
+
+#include "rename/safe_rename.h"
+
+namespace kelvora {
+
+namespace {
+constexpr int MAX_ERROR_LINES = 10;
+}
+
+QString _get_initials(const BatchOptions& options) {
+    if (!options.use_initials) return {};
+    if (options.initials_choice == CUSTOM_INITIALS_CHOICE) return options.custom_text.trimmed();
+    return options.initials_choice;
+}
+
+QString _get_task_prefix(const BatchOptions& options) {
+    return options.use_task ? options.task_choice.trimmed() : QString();
+}
+
+NameOptions batch_name_options(const BatchOptions& options) {
+    NameOptions out;
+    out.initials = _get_initials(options);
+    out.do_bump_version = options.bump_version;
+    out.task_prefix = _get_task_prefix(options);
+    out.do_add_date = options.add_date;
+    out.date_at_front = options.add_date && options.date_at_front;
+    out.date_format = options.add_date ? options.date_format : DATE_FMT_YYMMDD;
+    return out;
+}
+
+bool _is_content_target(const FolderEntry& entry) {
+    if (entry.is_dir) return false;
+    const QString ext = split_name(entry.name, false).ext;
+    return !ext.isEmpty() && CONTENT_SUGGEST_EXTS().contains(ext.toLower());
+}
+
+namespace {
+
+std::optional<QString> compute_with(const FolderEntry& entry, NameOptions& base_options, bool use_content,
+                                    const SuggestionMap& suggestions) {
+    base_options.suggested_base.clear();
+    if (use_content && _is_content_target(entry)) base_options.suggested_base = suggestions.value(entry.path);
+    try {
+        return generate_new_name(entry.name, entry.path, base_options);
+    } catch (const std::exception&) {
+        return std::nullopt;  // shown and applied as unchanged
+    }
+}
+
+}  // namespace
+
+std::optional<QString> _compute_new(const FolderEntry& entry, const BatchOptions& options,
+                                    const SuggestionMap& suggestions) {
+    NameOptions name_options = batch_name_options(options);
+    return compute_with(entry, name_options, options.use_content, suggestions);
+}
+
+QList<std::optional<QString>> compute_plan(const FolderEntries& entries, const BatchOptions& options,
+                                           const SuggestionMap& suggestions) {
+    NameOptions name_options = batch_name_options(options);
+    QList<std::optional<QString>> plan;
+    plan.reserve(entries.size());
+    for (const FolderEntry& entry : entries)
+        plan.append(compute_with(entry, name_options, options.use_content, suggestions));
+    return plan;
+}
+
+RenameOutcome rename_one(const QString& source_dir, const FolderEntry& entry,
+                         const std::optional<QString>& new_name, const std::function<void()>& before_rename) {
+    if (!new_name) return {entry.name, entry.name, STATUS_UNCHANGED};
+    auto outcome = [&](const QString& status) { return RenameOutcome{entry.name, *new_name, status}; };
+    const QString new_path = QDir(source_dir).filePath(*new_name);
+    QString error;
+    if (!entry_exists(entry.path, &error)) return outcome(error.isEmpty() ? STATUS_MISSING : STATUS_ERROR_PREFIX + error);
+    if (entry_exists(new_path, &error) && !same_entry_path(new_path, entry.path)) return outcome(STATUS_NAME_TAKEN);
+    if (!error.isEmpty()) return outcome(STATUS_ERROR_PREFIX + error);
+    if (before_rename) before_rename();
+    const RenameResult result = rename_no_replace(entry.path, new_path);
+    switch (result.status) {
+    case RenameStatus::Renamed: return outcome(STATUS_APPLIED);
+    case RenameStatus::TargetExists: return outcome(STATUS_NAME_TAKEN);
+    case RenameStatus::SourceMissing: return outcome(STATUS_MISSING);
+    case RenameStatus::Failed: break;
+    }
+    return outcome(STATUS_ERROR_PREFIX + result.error);
+}
+
+void ApplyTally::add(const RenameOutcome& outcome) {
+    if (outcome.applied()) {
+        ++done;
+        renamed.append(outcome);
+    } else if (outcome.failed()) {
+        ++errors;
+        error_lines.append(QStringLiteral("· %1 → %2").arg(outcome.old_name, outcome.status));
+    } else {
+        ++unchanged;
+    }
+}
+
+QString ApplyTally::summary() const {
+    return QStringLiteral("완료: 적용 %1개 · 변경없음 %2개 · 오류 %3개").arg(done).arg(unchanged).arg(errors) +
+           error_block(error_lines);
+}
+
+ApplyTally rename_entries(const QString& source_dir, const FolderEntries& entries, const BatchOptions& options,
+                          const SuggestionMap& suggestions) {
+    ApplyTally tally;
+    for (const FolderEntry& entry : entries)
+        tally.add(rename_one(source_dir, entry, _compute_new(entry, options, suggestions)));
+    return tally;
+}
+
+QString error_block(const QStringList& lines) {
+    if (lines.isEmpty()) return {};
+    return QStringLiteral("\n\n") + lines.mid(0, MAX_ERROR_LINES).join(QLatin1Char('\n'));
+}
+
+QRect batch_window_geometry(const std::optional<QSize>& screen) {
+    if (!screen || screen->isEmpty()) return {0, 20, 860, 640};
+    const int width = std::min(880, screen->width() - 60);
+    const int height = std::max(std::min(680, screen->height() - 100), 460);
+    return {std::max((screen->width() - width) / 2, 0), 20, width, height};
+}
+
+}  // namespace kelvora

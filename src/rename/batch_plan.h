@@ -1,0 +1,87 @@
+#pragma once
+// The batch rename plan: the new name of every listed entry under the window's options, and
+// renaming one entry in place as the plan says.
+
+#include <QHash>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "app/folder_entry.h"
+#include "naming/name_composer.h"
+#include "settings/config.h"
+
+namespace kelvora {
+
+// Full path of a file -> the base name suggested from its content. A missing path is not
+// analysed yet; an empty text means analysed without a suggestion.
+using SuggestionMap = QHash<QString, QString>;
+
+// The token added by the initials option: empty when the option is off, the trimmed custom
+// text for the custom choice, else the chosen value.
+QString _get_initials(const BatchOptions& options);
+// The chosen task trimmed, or empty when the task option is off.
+QString _get_task_prefix(const BatchOptions& options);
+// Everything but the suggested base. With the date option off: no date, at the back,
+// "YYMMDD"; on: the chosen format and place. The custom date is always empty.
+NameOptions batch_name_options(const BatchOptions& options);
+
+// A file (never a folder) whose lower-case extension is in CONTENT_SUGGEST_EXTS().
+bool _is_content_target(const FolderEntry& entry);
+
+// The entry's new name, or nothing when it keeps its name. A suggestion is used only while
+// the content option is on, for content targets, when it is not empty.
+std::optional<QString> _compute_new(const FolderEntry& entry, const BatchOptions& options,
+                                    const SuggestionMap& suggestions);
+// _compute_new for every entry, in order.
+QList<std::optional<QString>> compute_plan(const FolderEntries& entries, const BatchOptions& options,
+                                           const SuggestionMap& suggestions);
+
+// Status texts of one rename.
+inline const QString STATUS_APPLIED = QStringLiteral("적용");
+inline const QString STATUS_UNCHANGED = QStringLiteral("변경없음");
+inline const QString STATUS_MISSING = QStringLiteral("오류: 파일 없음");
+inline const QString STATUS_NAME_TAKEN = QStringLiteral("오류: 같은 이름 존재");
+inline const QString STATUS_ERROR_PREFIX = QStringLiteral("오류: ");
+
+struct RenameOutcome {
+    QString old_name;
+    QString new_name;  // the old name when unchanged
+    QString status;
+    bool applied() const { return status == STATUS_APPLIED; }
+    bool failed() const { return status.startsWith(QStringLiteral("오류")); }
+};
+
+// Renames `entry` (inside source_dir) to new_name, never over another entry; nothing
+// happens without a new name. `before_rename` runs between the checks and the rename
+// (tests use it to create the target in that gap).
+RenameOutcome rename_one(const QString& source_dir, const FolderEntry& entry,
+                         const std::optional<QString>& new_name,
+                         const std::function<void()>& before_rename = {});
+
+// Counts of one apply run and the renames it made, in order.
+struct ApplyTally {
+    int done = 0;
+    int unchanged = 0;
+    int errors = 0;
+    QStringList error_lines;  // "· {old} → {status}"
+    QList<RenameOutcome> renamed;
+    void add(const RenameOutcome& outcome);
+    // "완료: 적용 …개 · 변경없음 …개 · 오류 …개", then the first error lines.
+    QString summary() const;
+};
+
+// Renames the entries one after the other, each by its new name at that moment, so an
+// entry whose new name was taken earlier in the same run fails as taken.
+ApplyTally rename_entries(const QString& source_dir, const FolderEntries& entries, const BatchOptions& options,
+                          const SuggestionMap& suggestions);
+
+// "\n\n" and the first 10 lines, or nothing without lines.
+QString error_block(const QStringList& lines);
+
+// Where the batch window opens on a screen of the given size (none: unknown screen).
+QRect batch_window_geometry(const std::optional<QSize>& screen);
+
+}  // namespace kelvora

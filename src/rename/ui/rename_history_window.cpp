@@ -1,0 +1,156 @@
+#include "rename/ui/rename_history_window.h"
+
+#include <QAbstractTableModel>
+#include <QBrush>
+#include <QColor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/ui/style.h"
+#include "i18n/ui/text_hooks.h"
+#include "rename/rename_history.h"
+#include "rename/ui/batch_rename_dialog.h"
+#include "rename/ui/rename_widgets.h"
+
+namespace kelvora {
+
+// A copy of the history as it was at the last fill; row i is record i.
+class HistoryTableModel : public QAbstractTableModel {
+public:
+    enum Column { Before, After, Status, ColumnCount };
+    static constexpr int RawRole = Qt::UserRole;  // Status: the undone flag
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void set_records(const QList<RenameRecord>& records) {
+        beginResetModel();
+        records_ = records;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(records_.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= records_.size()) return {};
+        const RenameRecord& record = records_[index.row()];
+        switch (role) {
+        case Qt::DisplayRole:
+            if (index.column() == Before) return record.before;
+            if (index.column() == After) return record.after;
+            return record.undone ? QStringLiteral("되돌림") : QStringLiteral("적용");
+        case RawRole:
+            if (index.column() == Before) return record.before;
+            if (index.column() == After) return record.after;
+            return record.undone;
+        case Qt::ForegroundRole:
+            return QBrush(QColor(record.undone ? QStringLiteral("#999999") : QStringLiteral("#0a7d00")));
+        case Qt::TextAlignmentRole:
+            return int((index.column() == Status ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal) return {};
+        if (role == Qt::TextAlignmentRole)
+            return int((section == Status ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole) return {};
+        switch (section) {
+        case Before: return tr_heading("처리 전");
+        case After: return tr_heading("처리 후");
+        case Status: return tr_heading("상태");
+        default: return {};
+        }
+    }
+
+private:
+    QList<RenameRecord> records_;
+};
+
+RenameHistoryWindow::RenameHistoryWindow(BatchRenameDialog* owner)
+    : QWidget(owner->window(), Qt::Window), owner_(owner) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    set_title(this, "처리 내역 (처리 전/후)");
+    apply_modern_style(this);
+    apply_window_icon(this);
+    resize(820, 520);
+    setMinimumSize(600, 360);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header_band("  처리 내역  ·  처리 전 → 처리 후", 12, 8));
+
+    model_ = new HistoryTableModel(this);
+    table_ = new QTableView;
+    table_->setModel(model_);
+    set_up_list_view(table_);
+    table_->setColumnWidth(HistoryTableModel::Before, 330);
+    table_->setColumnWidth(HistoryTableModel::After, 330);
+    table_->setColumnWidth(HistoryTableModel::Status, 80);
+    auto* list_box = new QVBoxLayout;
+    list_box->setContentsMargins(12, 8, 12, 8);
+    list_box->addWidget(table_);
+    column->addLayout(list_box, 1);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 8);
+    bar->setSpacing(0);
+    info_ = styled_label({}, ui_font(9), "#555555");
+    bar->addWidget(info_);
+    bar->addStretch(1);
+    undo_ = tr_button("↩ 선택 항목 되돌리기");
+    undo_->setObjectName(QStringLiteral("HistUndo"));
+    undo_->setFont(ui_font(10, true));
+    undo_->setStyleSheet(QStringLiteral("QPushButton#HistUndo { padding: 6px 12px; }"));
+    bar->addWidget(undo_);
+    bar->addSpacing(8);
+    close_ = tr_button("닫기");
+    bar->addWidget(close_);
+    column->addLayout(bar);
+
+    connect(undo_, &QPushButton::clicked, this, &RenameHistoryWindow::_undo_selected);
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+
+    _fill();
+    show();
+    raise();
+    activateWindow();
+}
+
+void RenameHistoryWindow::_fill() {
+    if (!owner_) return;
+    const RenameHistory& history = owner_->history();
+    model_->set_records(history.records());
+    set_caption(info_, QStringLiteral("전체 %1개 · 되돌리기 가능 %2개")
+                           .arg(history.records().size())
+                           .arg(history.undoable_count()));
+}
+
+void RenameHistoryWindow::_undo_selected() {
+    if (!owner_) return;
+    QList<int> rows;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    const QList<int> records = owner_->history().not_undone(rows);
+    if (records.isEmpty()) {
+        show_info(this, "처리 내역", "되돌릴 항목(아직 '적용' 상태)을 선택하세요.");
+        return;
+    }
+    if (!ask_yes_no(this, "되돌리기", QStringLiteral("선택한 %1개를 원래 이름으로 되돌리시겠습니까?").arg(records.size())))
+        return;
+    const RevertTally tally = owner_->_revert_entries(records);
+    owner_->_reload_entries();
+    owner_->_update_undo_btn();
+    _fill();
+    show_info(this, "되돌리기 결과", undo_selected_summary(tally));
+}
+
+}  // namespace kelvora

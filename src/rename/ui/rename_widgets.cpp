@@ -1,0 +1,54 @@
+#include "rename/ui/rename_widgets.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+
+#include "app/look.h"
+#include "app/ui/style.h"
+#include "i18n/ui/text_hooks.h"
+
+namespace kelvora {
+
+namespace {
+constexpr int ROW_HEIGHT = 27;
+}
+
+QFrame* header_band(const QString& caption, int point_size, int vertical_margin) {
+    auto* band = new QFrame;
+    band->setObjectName(QStringLiteral("HeaderBand"));
+    band->setStyleSheet(QStringLiteral("QFrame#HeaderBand { background: %1; }").arg(QLatin1String(ACCENT)));
+    auto* row = new QHBoxLayout(band);
+    row->setContentsMargins(14, vertical_margin, 14, vertical_margin);
+    QLabel* label = styled_label(caption, ui_font(point_size, true), "#ffffff");
+    label->setStyleSheet(label->styleSheet() + QStringLiteral(" background: transparent;"));
+    row->addWidget(label);
+    row->addStretch(1);
+    return band;
+}
+
+QLabel* styled_label(const QString& text, const QFont& font, const char* colour) {
+    QLabel* label = tr_label(text);
+    label->setFont(font);
+    if (colour) label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+    return label;
+}
+
+void set_up_list_view(QTableView* view) {
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+}
+
+}  // namespace kelvora
