@@ -28,34 +28,77 @@ using namespace kelvora;
 
 namespace {
 
-constexpr int ROUNDS = 5;
+constexpr int ROUNDS = 7;
+
+// Wall-clock and processor time (user + system) of one run, in milliseconds.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+#ifndef Q_OS_WIN
+double cpu_ms(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+#else
+double cpu_ms(int) { return 0; }
+#define RUSAGE_SELF 0
+#define RUSAGE_CHILDREN 0
+#endif
+
+template <typename Run>
+Timing measure(int who, Run&& run) {
+    const double cpu_before = cpu_ms(who);
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return {double(timer.nsecsElapsed()) / 1e6, cpu_ms(who) - cpu_before};
+}
+
+Timing time_find(const QString& root) {
+    return measure(RUSAGE_CHILDREN, [&] {
+        QProcess::execute("find", {root, "-mindepth", "1", "-maxdepth", "10", "-printf", ""});
+    });
+}
+
+struct Learned {
+    qint64 folders = 0;
+    qint64 files = 0;
+};
+
+Timing time_learn(const QStringList& roots, bool with_cache, Learned* learned = nullptr) {
+    if (!with_cache) QFile::remove(profile_cache_path());
+    return measure(RUSAGE_SELF, [&] {
+        FolderProfileIndex index;
+        index.start(roots, DEFAULT_MAX_DEPTH);
+        index.wait(30 * 60 * 1000);
+        if (learned) *learned = {index.count(), index.files()};
+    });
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-double time_find(const QString& root) {
-    QElapsedTimer timer;
-    timer.start();
-    QProcess::execute("find", {root, "-mindepth", "1", "-maxdepth", "10", "-printf", ""});
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-struct Learned {
-    double ms = 0;
-    qint64 folders = 0;
-    qint64 files = 0;
+struct Series {
+    std::vector<double> wall, cpu;
+    void add(const Timing& t) {
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+    }
+    double wall_median() const { return median(wall); }
+    double wall_min() const { return *std::min_element(wall.begin(), wall.end()); }
+    double cpu_median() const { return median(cpu); }
 };
 
-Learned time_learn(const QStringList& roots, bool with_cache) {
-    if (!with_cache) QFile::remove(profile_cache_path());
-    QElapsedTimer timer;
-    timer.start();
-    FolderProfileIndex index;
-    index.start(roots, DEFAULT_MAX_DEPTH);
-    index.wait(30 * 60 * 1000);
-    return {double(timer.nsecsElapsed()) / 1e6, index.count(), index.files()};
+void report(const char* what, const Series& s, const Series& find, const char* target) {
+    std::printf("  %-18s wall median %7.1f ms (ratio %.2f)  min %7.1f ms (ratio %.2f)  cpu %7.1f ms (ratio %.2f)  %s\n",
+                what, s.wall_median(), s.wall_median() / find.wall_median(), s.wall_min(),
+                s.wall_min() / find.wall_min(), s.cpu_median(), s.cpu_median() / find.cpu_median(), target);
 }
 
 long max_rss_kb() {
@@ -92,21 +135,19 @@ int main(int argc, char** argv) {
     time_find(root);
     time_learn(tree.roots, false);
 
-    std::vector<double> find_ms, first_ms, cached_ms;
-    Learned last;
+    Series find, first, cached;
+    Learned learned;
     for (int round = 0; round < ROUNDS; ++round) {
-        find_ms.push_back(time_find(root));
-        first_ms.push_back(time_learn(tree.roots, false).ms);
-        last = time_learn(tree.roots, true);
-        cached_ms.push_back(last.ms);
+        find.add(time_find(root));
+        first.add(time_learn(tree.roots, false));
+        cached.add(time_learn(tree.roots, true, &learned));
     }
-    const double find = median(find_ms), first = median(first_ms), cached = median(cached_ms);
-    std::printf("learned %lld folders, %lld file placements; cache %.1f MB\n", qlonglong(last.folders),
-                qlonglong(last.files), double(QFileInfo(profile_cache_path()).size()) / 1e6);
-    std::printf("medians of %d rounds:\n", ROUNDS);
-    std::printf("  find -maxdepth 10     %8.1f ms\n", find);
-    std::printf("  first learn           %8.1f ms  ratio %.2f (target <= 1.5)\n", first, first / find);
-    std::printf("  learn with cache      %8.1f ms  ratio %.2f (target <= 1.2)\n", cached, cached / find);
+    std::printf("learned %lld folders, %lld file placements; cache %.1f MB\n", qlonglong(learned.folders),
+                qlonglong(learned.files), double(QFileInfo(profile_cache_path()).size()) / 1e6);
+    std::printf("%d rounds; ratios against find (wall: elapsed, cpu: user + system):\n", ROUNDS);
+    report("find -maxdepth 10", find, find, "");
+    report("first learn", first, find, "(target <= 1.5)");
+    report("learn with cache", cached, find, "(target <= 1.2)");
     std::printf("max RSS: %.1f MB (target <= 150)\n", double(max_rss_kb()) / 1024.0);
     return 0;
 }

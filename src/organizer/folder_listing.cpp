@@ -131,19 +131,13 @@ public:
 
     bool list(Listing& out) override {
         out.clear();
-        if (dir_) ::rewinddir(dir_);
-        else if (!(dir_ = ::fdopendir(fd_))) return false;
-        errno = 0;
-        while (const dirent* e = ::readdir(dir_)) {
-            const char* name = e->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            out.add(name, kind_of(e));
-        }
-        if (errno != 0) {
-            out.clear();
-            return false;
-        }
-        return true;
+#ifdef Q_OS_LINUX
+        const bool ok = list_getdents(out);
+#else
+        const bool ok = list_readdir(out);
+#endif
+        if (!ok) out.clear();
+        return ok;
     }
 
     FolderStat stat_entry(std::string_view name) override {
@@ -158,8 +152,42 @@ public:
     }
 
 private:
-    EntryKind kind_of(const dirent* e) const {
-        switch (e->d_type) {
+    // Linux: straight from the directory descriptor, without the checks fdopendir makes.
+    bool list_getdents(Listing& out) {
+#ifdef Q_OS_LINUX
+        if (listed_ && ::lseek(fd_, 0, SEEK_SET) != 0) return false;
+        listed_ = true;
+        alignas(dirent64) static thread_local char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::getdents64(fd_, buffer, sizeof buffer);
+            if (n <= 0) return n == 0;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+                at += e->d_reclen;
+                add_entry(out, e->d_name, e->d_type);
+            }
+        }
+#else
+        Q_UNUSED(out);
+        return false;
+#endif
+    }
+
+    bool list_readdir(Listing& out) {
+        if (dir_) ::rewinddir(dir_);
+        else if (!(dir_ = ::fdopendir(fd_))) return false;
+        errno = 0;
+        while (const dirent* e = ::readdir(dir_)) add_entry(out, e->d_name, e->d_type);
+        return errno == 0;
+    }
+
+    void add_entry(Listing& out, const char* name, unsigned char type) const {
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) return;
+        out.add(name, kind_of(name, type));
+    }
+
+    EntryKind kind_of(const char* name, unsigned char type) const {
+        switch (type) {
         case DT_DIR: return EntryKind::Folder;
         case DT_REG: return EntryKind::File;
         case DT_UNKNOWN: break;
@@ -167,7 +195,7 @@ private:
         }
         // Some file systems leave the type out of the listing.
         struct stat sb;
-        if (::fstatat(fd_, e->d_name, &sb, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Unknown;
+        if (::fstatat(fd_, name, &sb, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Unknown;
         if (S_ISDIR(sb.st_mode)) return EntryKind::Folder;
         if (S_ISREG(sb.st_mode)) return EntryKind::File;
         return EntryKind::Other;
@@ -175,6 +203,7 @@ private:
 
     int fd_;
     DIR* dir_ = nullptr;
+    bool listed_ = false;
 };
 
 class PosixLister final : public FolderLister {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <QStringDecoder>
-#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "organizer/profile_cache.h"
 
@@ -24,21 +24,45 @@ namespace {
 
 constexpr quint32 NO_TOKEN = std::numeric_limits<quint32>::max();
 
+// Token text <-> dense id. Open addressing on the token's hash, so that looking up a
+// token already seen costs no allocation.
 class TokenDict {
 public:
     quint32 intern(QStringView token) {
-        const auto it = ids_.find(u16_view(token));
-        if (it != ids_.end()) return it->second;
-        const quint32 id = size();
-        strings_.push_back(token.toString());
-        ids_.emplace(u16_view(strings_.back()), id);  // a moved QString keeps its buffer
-        return id;
+        if ((strings_.size() + 1) * 2 > slots_.size()) grow();
+        const size_t hash = qHash(token, 0);
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            Slot& slot = slots_[i];
+            if (slot.id == NO_TOKEN) {
+                slot = {hash, quint32(strings_.size())};
+                strings_.push_back(token.toString());
+                return slot.id;
+            }
+            if (slot.hash == hash && strings_[slot.id] == token) return slot.id;
+        }
     }
     const std::vector<QString>& strings() const { return strings_; }
     quint32 size() const { return quint32(strings_.size()); }
 
 private:
-    std::unordered_map<std::u16string_view, quint32> ids_;
+    struct Slot {
+        size_t hash = 0;
+        quint32 id = NO_TOKEN;
+    };
+
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(1024, slots_.size() * 2)));
+        mask_ = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.id == NO_TOKEN) continue;
+            size_t i = slot.hash & mask_;
+            while (slots_[i].id != NO_TOKEN) i = (i + 1) & mask_;
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
     std::vector<QString> strings_;
 };
 
@@ -204,43 +228,56 @@ private:
 // Document frequencies, inverse document frequencies and posting lists over the folders'
 // name tokens united with their profile tokens.
 std::optional<IndexTables> build_tables(Walker& walk, const std::atomic<bool>& stop) {
+    struct Occurrence {
+        quint32 token;
+        Posting posting;
+    };
+    std::vector<Occurrence> occurrences;  // in folder order
+    occurrences.reserve(walk.counts.size() + walk.folders.size() * 2);
+    std::vector<quint32> df;
     IndexTables tables;
-    std::vector<std::vector<Posting>> postings;
     Tally in_name, in_files;
     std::vector<quint32> folder_tokens;
     NameTokenizer tokenizer;
     for (size_t i = 0; i < walk.folders.size(); ++i) {
         if (i % 1024 == 0 && stop.load(std::memory_order_relaxed)) return std::nullopt;
+        const auto seen = [&](quint32 id) { return in_name.get(id) != 0 || in_files.get(id) != 0; };
         folder_tokens.clear();
         tokenizer.tokens(walk.folders[i].name, false, std::numeric_limits<int>::max(), [&](QStringView t) {
             const quint32 id = walk.dict.intern(t);
-            if (in_name.get(id) == 0 && in_files.get(id) == 0) folder_tokens.push_back(id);
+            if (!seen(id)) folder_tokens.push_back(id);
             in_name.add(id);
         });
         const ProfileSlice slice = walk.profiles[i];
         for (quint32 k = 0; k < slice.size; ++k) {
             const TokenCount& tc = walk.counts[slice.first + k];
-            if (in_name.get(tc.token) == 0 && in_files.get(tc.token) == 0) folder_tokens.push_back(tc.token);
+            if (!seen(tc.token)) folder_tokens.push_back(tc.token);
             in_files.add(tc.token, tc.count);
             tables.files += tc.count;
         }
-        if (postings.size() < walk.dict.size()) postings.resize(walk.dict.size());
+        if (df.size() < walk.dict.size()) df.resize(walk.dict.size(), 0);
         for (quint32 id : folder_tokens) {
             const double weight = NAME_W * in_name.get(id) + FILE_W * std::min<quint32>(in_files.get(id), FILE_COUNT_CAP);
-            postings[id].push_back({qint32(i), float(weight)});
+            occurrences.push_back({id, {qint32(i), float(weight)}});
+            ++df[id];
         }
         in_name.clear();
         in_files.clear();
     }
 
+    // Lay the posting lists out back to back, each keeping folder order.
     const double n = walk.folders.empty() ? 1.0 : double(walk.folders.size());
-    tables.terms.reserve(qsizetype(postings.size()));
-    for (size_t id = 0; id < postings.size(); ++id) {
-        if (postings[id].empty()) continue;
-        TermStats& term = tables.terms[walk.dict.strings()[id]];
-        term.idf = std::log(1.0 + n / (1.0 + double(postings[id].size())));
-        term.postings = std::move(postings[id]);
+    std::vector<quint32> next(df.size());
+    tables.terms.reserve(qsizetype(df.size()));
+    quint32 offset = 0;
+    for (size_t id = 0; id < df.size(); ++id) {
+        next[id] = offset;
+        if (df[id] == 0) continue;
+        tables.terms.insert(walk.dict.strings()[id], {std::log(1.0 + n / (1.0 + double(df[id]))), offset, df[id]});
+        offset += df[id];
     }
+    tables.postings.resize(occurrences.size());
+    for (const Occurrence& o : occurrences) tables.postings[next[o.token]++] = o.posting;
     return tables;
 }
 

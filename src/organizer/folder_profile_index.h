@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -43,15 +44,26 @@ struct Posting {
 };
 
 struct TermStats {
-    double idf = 1.0;               // ln(1 + N / (1 + document frequency))
-    std::vector<Posting> postings;  // in folder order
+    double idf = 1.0;  // ln(1 + N / (1 + document frequency))
+    quint32 first = 0;  // the token's posting list in IndexTables::postings
+    quint32 size = 0;   // its length, the document frequency
 };
 
 // Published once at the end of a walk and never changed afterwards.
 struct IndexTables {
     std::vector<FolderRecord> folders;  // walk order; the position is the folder id
     QHash<QString, TermStats> terms;    // name tokens and extension tokens
+    std::vector<Posting> postings;      // all posting lists back to back, each in folder order
     qint64 files = 0;                   // learned token occurrences, extension tokens included
+
+    std::span<const Posting> postings_of(const TermStats& term) const {
+        return {postings.data() + term.first, term.size};
+    }
+    // Empty for an unknown token.
+    std::span<const Posting> postings_of(const QString& token) const {
+        const auto it = terms.constFind(token);
+        return it == terms.cend() ? std::span<const Posting>{} : postings_of(*it);
+    }
 };
 
 // Walks the roots depth-first (records of depth 1 to max_depth + 1), reusing cached

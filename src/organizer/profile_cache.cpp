@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -70,25 +71,44 @@ private:
     bool ok_ = true;
 };
 
-void put_u32(QByteArray& out, quint32 v) {
-    char buf[4];
-    qToLittleEndian(v, buf);
-    out.append(buf, 4);
-}
+// Writes into a buffer sized in advance for the worst case, then trimmed.
+class Writer {
+public:
+    explicit Writer(qsizetype capacity) : out_(capacity, Qt::Uninitialized), at_(out_.data()) {}
 
-void put_text(QByteArray& out, const QString& s) {
-    const QByteArray utf8 = s.toUtf8();
-    put_u32(out, quint32(utf8.size()));
-    out.append(utf8);
-}
+    void raw(const char* data, qsizetype n) {
+        std::memcpy(at_, data, size_t(n));
+        at_ += n;
+    }
+    void u32(quint32 v) {
+        qToLittleEndian(v, at_);
+        at_ += 4;
+    }
+    void f64(double v) {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        qToLittleEndian(bits, at_);
+        at_ += 8;
+    }
+    void text(const QString& s) {
+        char* length_at = at_;
+        at_ += 4;
+        at_ = encoder_.appendToBuffer(at_, s);
+        qToLittleEndian(quint32(at_ - length_at - 4), length_at);
+    }
+    // The most bytes text(s) can take.
+    static qsizetype text_bound(const QString& s) { return 4 + 3 * s.size(); }
 
-void put_f64(QByteArray& out, double v) {
-    quint64 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    char buf[8];
-    qToLittleEndian(bits, buf);
-    out.append(buf, 8);
-}
+    QByteArray take() {
+        out_.truncate(at_ - out_.data());
+        return std::move(out_);
+    }
+
+private:
+    QByteArray out_;
+    char* at_;
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+};
 
 }  // namespace
 
@@ -156,23 +176,27 @@ QByteArray encode_profile_cache(const std::vector<QString>& tokens, const std::v
         }
     }
 
-    QByteArray out;
-    out.append(PROFILE_CACHE_MAGIC, MAGIC_SIZE);
-    put_u32(out, PROFILE_CACHE_VERSION);
-    put_u32(out, quint32(used.size()));
-    for (quint32 t : used) put_text(out, tokens[t]);
-    put_u32(out, quint32(records.size()));
+    qsizetype bound = HEADER_SIZE + 8;
+    for (quint32 t : used) bound += Writer::text_bound(tokens[t]);
+    for (const CacheRecord& r : records) bound += Writer::text_bound(*r.path) + 12 + 8 * qsizetype(r.profile.size);
+
+    Writer out(bound);
+    out.raw(PROFILE_CACHE_MAGIC, MAGIC_SIZE);
+    out.u32(PROFILE_CACHE_VERSION);
+    out.u32(quint32(used.size()));
+    for (quint32 t : used) out.text(tokens[t]);
+    out.u32(quint32(records.size()));
     for (const CacheRecord& r : records) {
-        put_text(out, *r.path);
-        put_f64(out, r.mtime);
-        put_u32(out, r.profile.size);
+        out.text(*r.path);
+        out.f64(r.mtime);
+        out.u32(r.profile.size);
         for (quint32 k = 0; k < r.profile.size; ++k) {
             const TokenCount& tc = counts[r.profile.first + k];
-            put_u32(out, remap[tc.token]);
-            put_u32(out, tc.count);
+            out.u32(remap[tc.token]);
+            out.u32(tc.count);
         }
     }
-    return out;
+    return out.take();
 }
 
 bool write_profile_cache(const QString& file, const QByteArray& encoded) {

@@ -191,7 +191,7 @@ TEST_F(FolderWalk, WeightsDocumentFrequenciesAndPostings) {
     const qint32 reports = id_of("report 보고서");
     const qint32 misc = id_of("misc_report_report");
     const auto weight = [&](const QString& token, qint32 folder) {
-        for (const Posting& p : tables.terms.value(token).postings)
+        for (const Posting& p : tables.postings_of(token))
             if (p.folder == folder) return double(p.weight);
         return 0.0;
     };
@@ -201,7 +201,7 @@ TEST_F(FolderWalk, WeightsDocumentFrequenciesAndPostings) {
     EXPECT_EQ(weight(QChar(0) + QStringLiteral("ext.hwp"), reports), 3 * FILE_W);
     EXPECT_EQ(tables.files, 8);
 
-    const std::vector<Posting>& report = tables.terms.value("report").postings;
+    const std::span<const Posting> report = tables.postings_of(QStringLiteral("report"));
     ASSERT_EQ(report.size(), 2u);
     EXPECT_LT(report[0].folder, report[1].folder);
     EXPECT_NEAR(tables.terms.value("report").idf, std::log(1.0 + 2.0 / 3.0), 1e-12);
