@@ -1,0 +1,242 @@
+#include "suggest/ocr.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+
+#include "suggest/line_tools.h"
+#include "suggest/ocr_image.h"
+
+namespace kelvora {
+
+namespace {
+
+// Recognition of one page may not run on unbounded; the caller gives up at 90 s anyway.
+constexpr int RECOGNIZE_DEADLINE_MS = 40'000;
+// Idle engines kept per language; each holds its language models in memory.
+constexpr size_t MAX_IDLE_ENGINES = 2;
+
+// Language data beside the executable wins (how the Windows build ships it); otherwise
+// Tesseract's own default (TESSDATA_PREFIX or its installation).
+QByteArray tessdata_override() {
+    static const QByteArray dir = [] {
+        if (!QCoreApplication::instance()) return QByteArray();
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/tessdata");
+        return QFileInfo(beside + QStringLiteral("/kor.traineddata")).isFile() ? QFile::encodeName(beside + '/')
+                                                                                 : QByteArray();
+    }();
+    return dir;
+}
+
+const char* null_device() {
+#ifdef Q_OS_WIN
+    return "NUL";
+#else
+    return "/dev/null";
+#endif
+}
+
+struct EngineDeleter {
+    void operator()(tesseract::TessBaseAPI* api) const {
+        api->End();
+        delete api;
+    }
+};
+using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
+
+// Initializing an engine loads its models (a fifth of a second), so engines are reused
+// across files and threads; each is used by one thread at a time.
+class EnginePool {
+public:
+    Engine acquire(const std::string& language) {
+        {
+            std::lock_guard lock(mutex_);
+            auto& idle = idle_[language];
+            if (!idle.empty()) {
+                Engine e = std::move(idle.back());
+                idle.pop_back();
+                return e;
+            }
+        }
+        Engine e(new tesseract::TessBaseAPI());
+        const QByteArray data = tessdata_override();
+        if (e->Init(data.isEmpty() ? nullptr : data.constData(), language.empty() ? nullptr : language.c_str(),
+                    tesseract::OEM_DEFAULT) != 0)
+            return nullptr;
+        e->SetVariable("debug_file", null_device());
+        return e;
+    }
+
+    void release(const std::string& language, Engine e) {
+        e->Clear();
+        std::lock_guard lock(mutex_);
+        auto& idle = idle_[language];
+        if (idle.size() < MAX_IDLE_ENGINES) idle.push_back(std::move(e));
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::vector<Engine>> idle_;
+};
+
+EnginePool& engine_pool() {
+    static EnginePool* pool = new EnginePool();  // never destroyed: abandoned calls may still run at exit
+    return *pool;
+}
+
+struct TessConfig {
+    int psm = 3;
+};
+
+TessConfig parse_config(const QString& config) {
+    TessConfig c;
+    static const QRegularExpression psm(QStringLiteral("--psm\\s+(\\d+)"), QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch m = psm.match(config);
+    if (m.hasMatch()) c.psm = m.captured(1).toInt();
+    return c;  // "--oem 3" is the engine's default mode, the only one used
+}
+
+// One recognition call; nothing when it fails (missing language data, engine error).
+std::optional<QString> recognize(const QImage& grey, const std::string& language, const QString& config) {
+    const TessConfig c = parse_config(config);
+    if (c.psm < 0 || c.psm > 13) return std::nullopt;
+    Engine engine = engine_pool().acquire(language);
+    if (!engine) return std::nullopt;
+    std::optional<QString> result;
+    engine->SetPageSegMode(tesseract::PageSegMode(c.psm));
+    engine->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    tesseract::ETEXT_DESC monitor;
+    monitor.set_deadline_msecs(RECOGNIZE_DEADLINE_MS);
+    if (engine->Recognize(&monitor) == 0) {
+        if (char* text = engine->GetUTF8Text()) {
+            result = QString::fromUtf8(text);
+            delete[] text;
+        }
+    }
+    engine_pool().release(language, std::move(engine));
+    return result;
+}
+
+bool has_latin_run(const QString& text) {
+    static const QRegularExpression run(QStringLiteral("[A-Za-z]{2,}"), QRegularExpression::UseUnicodePropertiesOption);
+    return run.match(text).hasMatch();
+}
+
+bool has_enough_letters(const QString& text) { return count_hangul(text) >= 2 || has_latin_run(text); }
+
+}  // namespace
+
+const OcrEngineStatus& ocr_engine_status() {
+    static const OcrEngineStatus status = [] {
+        OcrEngineStatus s;
+        const QByteArray beside = tessdata_override();
+        if (!beside.isEmpty()) {
+            s.tesseract_kor = true;
+            s.tessdata_dir = QFile::decodeName(beside);
+            return s;
+        }
+        // Tesseract knows its installation; asking it means loading the Korean model once.
+        tesseract::TessBaseAPI probe;
+        if (probe.Init(nullptr, "kor", tesseract::OEM_DEFAULT) == 0) {
+            s.tesseract_kor = true;
+            s.tessdata_dir = QString::fromUtf8(probe.GetDatapath());
+        }
+        probe.End();
+        return s;
+    }();
+    return status;
+}
+
+int _tesseract_enlargement(int width, int height) {
+    if (width <= 0 || height <= 0 || width >= 2000) return 1;
+    int factor = std::max(2, 2000 / width);
+    while (factor > 1 && (qint64(width) * factor > MAX_OCR_WIDTH ||
+                          qint64(width) * height * factor * factor > MAX_OCR_PIXELS))
+        --factor;
+    return factor;
+}
+
+int _ocr_threshold(const std::optional<double>& mean) {
+    if (!mean) return 150;
+    return std::clamp(int(*mean * 0.85), 100, 220);
+}
+
+QImage _preprocess_for_ocr(const QImage& img) {
+    QImage grey = shrink_to_fit(grey_on_white(img), MAX_OCR_WIDTH, MAX_OCR_PIXELS);
+    if (grey.isNull()) return QImage();
+    grey = lanczos_enlarge(grey, _tesseract_enlargement(grey.width(), grey.height()));
+    if (grey.isNull()) return QImage();
+    grey = autocontrast(sharpen3x3(grey), 2);
+    double mean = 0;
+    const bool has_pixels = mean_grey(grey, &mean);
+    return threshold_grey(grey, _ocr_threshold(has_pixels ? std::optional<double>(mean) : std::nullopt));
+}
+
+std::optional<QString> _run_tesseract_ocr(const QImage& img, const QString& config) {
+    if (img.isNull() || img.width() <= 0 || img.height() <= 0) return std::nullopt;
+    const QImage grey = img.format() == QImage::Format_Grayscale8 ? img : grey_on_white(img);
+    const std::pair<std::string, QString> attempts[] = {
+        {"kor+eng", config},
+        {"kor+eng", QStringLiteral("--psm 6 --oem 3")},
+        {"kor", QStringLiteral("--psm 6 --oem 3")},
+        {"", QStringLiteral("--psm 6")},
+    };
+    for (const auto& [language, cfg] : attempts) {
+        try {
+            if (std::optional<QString> text = recognize(grey, language, cfg)) return text;
+        } catch (...) {
+            // std::bad_alloc from the engine: try the next way
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> _run_ocr(const QImage& img) {
+    // The neural engine is not part of this build; Tesseract is the engine.
+    try {
+        const QImage prepared = _preprocess_for_ocr(img);
+        if (prepared.isNull()) return std::nullopt;
+        for (const QString& config : {QStringLiteral("--psm 3 --oem 3"), QStringLiteral("--psm 6 --oem 3")}) {
+            std::optional<QString> text = _run_tesseract_ocr(prepared, config);
+            if (text && !py_strip(*text).isEmpty()) return text;
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+std::pair<bool, QString> _validate_ocr_text(const QString& text) {
+    const QString trimmed = py_strip(text);
+    if (trimmed.isEmpty() || !has_enough_letters(trimmed)) return {false, QString()};
+    QStringList kept;
+    for (const QString& raw : split_lines(trimmed)) {
+        const QString line = py_strip(raw);
+        if (line.isEmpty() || _is_noise_line(line)) continue;
+        int visible = 0, letters = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line[i];
+            if (QChar::isLowSurrogate(c.unicode()) || is_py_space(c.unicode())) continue;
+            ++visible;
+            const char16_t u = c.unicode();
+            if (is_hangul(u) || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')) ++letters;
+        }
+        if (visible < 2 || letters < 0.3 * visible) continue;
+        kept.append(line);
+    }
+    if (kept.isEmpty()) return {false, QString()};
+    const QString cleaned = kept.join(QLatin1Char('\n'));
+    if (!has_enough_letters(cleaned)) return {false, QString()};
+    return {true, cleaned};
+}
+
+}  // namespace kelvora

@@ -1,0 +1,267 @@
+#include "suggest/pdf_mupdf.h"
+
+#include "suggest/pdf_render.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+namespace kelvora {
+
+namespace {
+
+// MuPDF allocates through this, so a hostile document fails inside MuPDF instead of
+// exhausting memory. Each block carries its size in a 16-byte header.
+struct Budget {
+    size_t used = 0;
+    size_t limit = 0;
+};
+constexpr size_t HEADER = 16;
+
+void* budget_malloc(void* user, size_t n) {
+    auto* b = static_cast<Budget*>(user);
+    if (n > b->limit - b->used) return nullptr;
+    auto* p = static_cast<char*>(std::malloc(n + HEADER));
+    if (!p) return nullptr;
+    std::memcpy(p, &n, sizeof n);
+    b->used += n;
+    return p + HEADER;
+}
+
+void budget_free(void* user, void* ptr) {
+    if (!ptr) return;
+    auto* b = static_cast<Budget*>(user);
+    char* p = static_cast<char*>(ptr) - HEADER;
+    size_t n;
+    std::memcpy(&n, p, sizeof n);
+    b->used -= n;
+    std::free(p);
+}
+
+void* budget_realloc(void* user, void* ptr, size_t n) {
+    if (!ptr) return budget_malloc(user, n);
+    if (n == 0) {
+        budget_free(user, ptr);
+        return nullptr;
+    }
+    auto* b = static_cast<Budget*>(user);
+    char* old = static_cast<char*>(ptr) - HEADER;
+    size_t old_n;
+    std::memcpy(&old_n, old, sizeof old_n);
+    if (n > old_n && n - old_n > b->limit - b->used) return nullptr;
+    auto* p = static_cast<char*>(std::realloc(old, n + HEADER));
+    if (!p) return nullptr;
+    b->used = b->used - old_n + n;
+    std::memcpy(p, &n, sizeof n);
+    return p + HEADER;
+}
+
+void ignore_message(void*, const char*) {}
+
+// One MuPDF context for one call: its own allocator budget, no locks, silent.
+class MuContext {
+public:
+    MuContext() {
+        budget_.limit = size_t(1) << 30;
+        alloc_ = {&budget_, budget_malloc, budget_realloc, budget_free};
+        ctx_ = fz_new_context(&alloc_, nullptr, 64u << 20);
+        if (!ctx_) return;
+        fz_set_error_callback(ctx_, ignore_message, nullptr);
+        fz_set_warning_callback(ctx_, ignore_message, nullptr);
+        bool ok = true;
+        fz_try(ctx_) fz_register_document_handlers(ctx_);
+        fz_catch(ctx_) ok = false;
+        if (!ok) {
+            fz_drop_context(ctx_);
+            ctx_ = nullptr;
+        }
+    }
+    ~MuContext() {
+        if (ctx_) fz_drop_context(ctx_);
+    }
+    MuContext(const MuContext&) = delete;
+    MuContext& operator=(const MuContext&) = delete;
+    fz_context* get() const { return ctx_; }
+
+private:
+    Budget budget_;
+    fz_alloc_context alloc_{};
+    fz_context* ctx_ = nullptr;
+};
+
+QByteArray native_name(const QString& path) {
+#ifdef Q_OS_WIN
+    return path.toUtf8();  // MuPDF opens UTF-8 names on Windows
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
+QString char_text(int c) {
+    const char32_t cp = (c > 0 && c <= 0x10FFFF) ? char32_t(c) : char32_t(0xFFFD);
+    return QString::fromUcs4(&cp, 1);
+}
+
+// Spans as MuPDF's dictionary output groups them: consecutive characters of a line that
+// share font, size and colour.
+void collect_spans(const fz_stext_page* page, std::vector<PdfSpan>& out) {
+    for (const fz_stext_block* block = page->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+        for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+            const fz_stext_char* start = nullptr;
+            PdfSpan span;
+            for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+                if (!start || ch->font != start->font || ch->size != start->size || ch->color != start->color) {
+                    if (start) out.push_back(std::move(span));
+                    start = ch;
+                    span = PdfSpan{ch->origin.y, ch->size, QString()};
+                }
+                span.text += char_text(ch->c);
+            }
+            if (start) out.push_back(std::move(span));
+        }
+    }
+}
+
+}  // namespace
+
+MuPdfPage1 mupdf_read_page1(const QString& path) {
+    MuPdfPage1 result;
+    MuContext context;
+    fz_context* ctx = context.get();
+    if (!ctx) {
+        result.failure = ReadFailure::corrupt;
+        return result;
+    }
+    const QByteArray name = native_name(path);
+    fz_document* doc = nullptr;
+    fz_page* page = nullptr;
+    fz_stext_page* text = nullptr;
+    fz_buffer* plain = nullptr;
+    int pages = 0;
+    bool locked = false;
+    bool failed = false;
+    fz_rect bounds = fz_empty_rect;
+    fz_var(doc);
+    fz_var(page);
+    fz_var(text);
+    fz_var(plain);
+    fz_var(pages);
+    fz_var(locked);
+    fz_var(bounds);
+    fz_var(failed);
+    fz_try(ctx) {
+        doc = fz_open_document(ctx, name.constData());
+        locked = fz_needs_password(ctx, doc);
+        if (!locked) {
+            pages = fz_count_pages(ctx, doc);
+            if (pages > 0) {
+                page = fz_load_page(ctx, doc, 0);
+                bounds = fz_bound_page(ctx, page);
+                fz_stext_options options{};
+                options.flags = FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_MEDIABOX_CLIP;
+                text = fz_new_stext_page_from_page(ctx, page, &options);
+                plain = fz_new_buffer_from_stext_page(ctx, text);
+            }
+        }
+    }
+    fz_catch(ctx) failed = true;
+
+    if (!doc) {
+        result.failure = QFile::exists(path) ? ReadFailure::corrupt : ReadFailure::cannot_open;
+    } else if (locked) {
+        result.failure = ReadFailure::encrypted;
+    } else if (failed) {
+        result.failure = ReadFailure::corrupt;
+    } else if (pages <= 0) {
+        result.failure = ReadFailure::no_pages;
+    } else {
+        result.page_count = pages;
+        result.page_height = bounds.y1 - bounds.y0;
+        collect_spans(text, result.spans);
+        unsigned char* data = nullptr;
+        const size_t len = fz_buffer_storage(ctx, plain, &data);
+        result.plain_text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(len));
+
+        char small[512];
+        int needed = -1;
+        fz_var(needed);
+        fz_try(ctx) needed = fz_lookup_metadata(ctx, doc, FZ_META_INFO_TITLE, small, sizeof small);
+        fz_catch(ctx) needed = -1;
+        if (needed > int(sizeof small)) {
+            QByteArray big(needed, '\0');
+            fz_try(ctx) needed = fz_lookup_metadata(ctx, doc, FZ_META_INFO_TITLE, big.data(), int(big.size()));
+            fz_catch(ctx) needed = -1;
+            if (needed > 0) result.title = QString::fromUtf8(big.constData());
+        } else if (needed > 0) {
+            result.title = QString::fromUtf8(small);
+        }
+    }
+    fz_drop_buffer(ctx, plain);
+    fz_drop_stext_page(ctx, text);
+    fz_drop_page(ctx, page);
+    fz_drop_document(ctx, doc);
+    return result;
+}
+
+QImage mupdf_render_page1(const QString& path, double zoom, int max_width, qint64 max_pixels, ReadFailure* failure) {
+    auto fail = [&](ReadFailure why) {
+        if (failure) *failure = why;
+        return QImage();
+    };
+    MuContext context;
+    fz_context* ctx = context.get();
+    if (!ctx) return fail(ReadFailure::corrupt);
+    const QByteArray name = native_name(path);
+    fz_document* doc = nullptr;
+    fz_page* page = nullptr;
+    fz_pixmap* pix = nullptr;
+    int pages = 0;
+    bool locked = false;
+    bool failed = false;
+    fz_var(doc);
+    fz_var(page);
+    fz_var(pix);
+    fz_var(pages);
+    fz_var(locked);
+    fz_var(failed);
+    fz_try(ctx) {
+        doc = fz_open_document(ctx, name.constData());
+        locked = fz_needs_password(ctx, doc);
+        if (!locked) pages = fz_count_pages(ctx, doc);
+        if (!locked && pages > 0) {
+            page = fz_load_page(ctx, doc, 0);
+            const fz_rect bounds = fz_bound_page(ctx, page);
+            const double w = double(bounds.x1 - bounds.x0);
+            const double h = double(bounds.y1 - bounds.y0);
+            const double scale = render_scale(w, h, zoom, max_width, max_pixels);
+            pix = fz_new_pixmap_from_page(ctx, page, fz_scale(float(scale), float(scale)), fz_device_rgb(ctx), 0);
+        }
+    }
+    fz_catch(ctx) failed = true;
+
+    QImage image;
+    if (pix) {
+        const int w = fz_pixmap_width(ctx, pix);
+        const int h = fz_pixmap_height(ctx, pix);
+        const int stride = int(fz_pixmap_stride(ctx, pix));
+        if (fz_pixmap_components(ctx, pix) == 3 && w > 0 && h > 0)
+            image = QImage(fz_pixmap_samples(ctx, pix), w, h, stride, QImage::Format_RGB888).copy();
+    }
+    fz_drop_pixmap(ctx, pix);
+    fz_drop_page(ctx, page);
+    fz_drop_document(ctx, doc);
+    if (!doc) return fail(ReadFailure::cannot_open);
+    if (locked) return fail(ReadFailure::encrypted);
+    if (pages <= 0 && !failed) return fail(ReadFailure::no_pages);
+    if (image.isNull()) return fail(ReadFailure::corrupt);
+    return image;
+}
+
+}  // namespace kelvora

@@ -1,0 +1,223 @@
+#include "suggest/text_decode.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <iconv.h>
+
+#include <cerrno>
+#endif
+
+namespace kelvora {
+
+namespace {
+
+std::optional<QString> decode_utf8_strict(const QByteArray& bytes, bool complete) {
+    // A stateful decoder keeps a cut sequence pending instead of reporting it.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           complete ? QStringConverter::Flag::Stateless : QStringConverter::Flag::Default);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> decode_utf16_strict(const QByteArray& bytes, bool complete) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    qsizetype n = bytes.size();
+    bool little = true;
+    qsizetype i = 0;
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        i = 2;
+    } else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
+        little = false;
+        i = 2;
+    }
+    if ((n - i) % 2 != 0) {
+        if (complete) return std::nullopt;
+        --n;
+    }
+    QString out;
+    out.reserve((n - i) / 2);
+    auto unit_at = [&](qsizetype k) -> char16_t {
+        return little ? char16_t(p[k] | (p[k + 1] << 8)) : char16_t((p[k] << 8) | p[k + 1]);
+    };
+    for (; i + 1 < n; i += 2) {
+        const char16_t u = unit_at(i);
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 3 >= n) {
+                if (complete) return std::nullopt;
+                break;
+            }
+            const char16_t low = unit_at(i + 2);
+            if (!QChar::isLowSurrogate(low)) return std::nullopt;
+            out.append(QChar(u));
+            out.append(QChar(low));
+            i += 2;
+        } else if (QChar::isLowSurrogate(u)) {
+            return std::nullopt;
+        } else {
+            out.append(QChar(u));
+        }
+    }
+    return out;
+}
+
+// EUC-KR is the two-byte KS X 1001 set only: every byte above 0x7F must be part of a pair
+// of bytes in A1..FE. (Platform converters pass C1 bytes through.)
+bool is_euc_kr_shaped(const QByteArray& bytes, bool complete) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] < 0x80) continue;
+        if (p[i] < 0xA1 || p[i] == 0xFF) return false;
+        if (i + 1 >= n) return !complete;
+        if (p[i + 1] < 0xA1 || p[i + 1] == 0xFF) return false;
+        ++i;
+    }
+    return true;
+}
+
+// Korean code pages through the platform converter, which reports invalid sequences.
+std::optional<QString> decode_korean_strict(const QByteArray& bytes, bool euc_kr, bool complete) {
+    if (euc_kr && !is_euc_kr_shaped(bytes, complete)) return std::nullopt;
+    if (bytes.isEmpty()) return QString();
+#ifdef Q_OS_WIN
+    const UINT codepage = euc_kr ? 51949 : 949;
+    QByteArray input = bytes;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int len = MultiByteToWideChar(codepage, MB_ERR_INVALID_CHARS, input.constData(),
+                                            int(input.size()), nullptr, 0);
+        if (len > 0) {
+            QString out(len, Qt::Uninitialized);
+            MultiByteToWideChar(codepage, MB_ERR_INVALID_CHARS, input.constData(), int(input.size()),
+                                reinterpret_cast<wchar_t*>(out.data()), len);
+            return out;
+        }
+        // A lead byte cut at the end of a partial read is not an error.
+        if (complete || input.isEmpty() || static_cast<unsigned char>(input.back()) < 0x81) break;
+        input.chop(1);
+    }
+    return std::nullopt;
+#else
+    iconv_t cd = iconv_open("UTF-8", euc_kr ? "EUC-KR" : "CP949");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    QByteArray out(bytes.size() * 3 + 16, Qt::Uninitialized);
+    char* in_ptr = const_cast<char*>(bytes.constData());
+    size_t in_left = size_t(bytes.size());
+    char* out_ptr = out.data();
+    size_t out_left = size_t(out.size());
+    const size_t rc = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+    const int err = errno;
+    iconv_close(cd);
+    if (rc == size_t(-1) && !(err == EINVAL && !complete)) return std::nullopt;
+    out.truncate(out.size() - qsizetype(out_left));
+    return QString::fromUtf8(out);
+#endif
+}
+
+}  // namespace
+
+std::optional<QString> decode_strict(const QByteArray& bytes, const char* encoding, bool complete) {
+    const QByteArray name = QByteArray(encoding).toLower();
+    if (name == "utf-8") return decode_utf8_strict(bytes, complete);
+    if (name == "utf-16") return decode_utf16_strict(bytes, complete);
+    if (name == "cp949") return decode_korean_strict(bytes, false, complete);
+    if (name == "euc-kr") return decode_korean_strict(bytes, true, complete);
+    return std::nullopt;
+}
+
+QString decode_utf8_dropping(const QByteArray& bytes) {
+    QString text = QString::fromUtf8(bytes);
+    text.remove(QChar::ReplacementCharacter);
+    return text;
+}
+
+QString decode_utf16le_dropping(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size() / 2;
+    QString out;
+    out.reserve(n);
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t u = char16_t(p[2 * k] | (p[2 * k + 1] << 8));
+        if (QChar::isHighSurrogate(u) && k + 1 < n) {
+            const char16_t low = char16_t(p[2 * k + 2] | (p[2 * k + 3] << 8));
+            if (QChar::isLowSurrogate(low)) {
+                out.append(QChar(u));
+                out.append(QChar(low));
+                ++k;
+            }
+            continue;
+        }
+        if (QChar::isSurrogate(u)) continue;
+        out.append(QChar(u));
+    }
+    return out;
+}
+
+namespace {
+
+const QHash<QString, char32_t>& named_entities() {
+    static const QHash<QString, char32_t> table = {
+        {"amp", U'&'},      {"lt", U'<'},       {"gt", U'>'},       {"quot", U'"'},
+        {"apos", U'\''},    {"nbsp", 0x00A0},   {"middot", 0x00B7}, {"lsquo", 0x2018},
+        {"rsquo", 0x2019},  {"ldquo", 0x201C},  {"rdquo", 0x201D},  {"hellip", 0x2026},
+        {"ndash", 0x2013},  {"mdash", 0x2014},  {"bull", 0x2022},   {"copy", 0x00A9},
+        {"reg", 0x00AE},    {"trade", 0x2122},  {"times", 0x00D7},  {"divide", 0x00F7},
+        {"deg", 0x00B0},    {"plusmn", 0x00B1}, {"micro", 0x00B5},  {"para", 0x00B6},
+        {"sect", 0x00A7},   {"laquo", 0x00AB},  {"raquo", 0x00BB},  {"lsaquo", 0x2039},
+        {"rsaquo", 0x203A}, {"euro", 0x20AC},   {"yen", 0x00A5},    {"cent", 0x00A2},
+        {"pound", 0x00A3},  {"ensp", 0x2002},   {"emsp", 0x2003},   {"thinsp", 0x2009},
+        {"zwsp", 0x200B},   {"shy", 0x00AD},    {"larr", 0x2190},   {"rarr", 0x2192},
+        {"uarr", 0x2191},   {"darr", 0x2193},   {"prime", 0x2032},  {"Prime", 0x2033},
+    };
+    return table;
+}
+
+// Numeric references to C1 controls mean Windows-1252 characters, as browsers read them.
+char32_t windows_1252_c1(char32_t cp) {
+    static constexpr char16_t map[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    return map[cp - 0x80];
+}
+
+}  // namespace
+
+QString html_unescape(const QString& text) {
+    if (!text.contains(QLatin1Char('&'))) return text;
+    static const QRegularExpression ref(
+        QStringLiteral("&(?:#([0-9]+);?|#[xX]([0-9a-fA-F]+);?|([A-Za-z][A-Za-z0-9]*);)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    QString out;
+    out.reserve(text.size());
+    qsizetype last = 0;
+    auto it = ref.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString replacement;
+        if (m.hasCaptured(3)) {
+            const auto found = named_entities().constFind(m.captured(3));
+            if (found == named_entities().constEnd()) continue;
+            replacement = QString::fromUcs4(&found.value(), 1);
+        } else {
+            const QString digits = m.hasCaptured(1) ? m.captured(1) : m.captured(2);
+            qulonglong value = digits.size() > 8 ? 0x110000 : digits.toULongLong(nullptr, m.hasCaptured(1) ? 10 : 16);
+            char32_t cp = char32_t(qMin<qulonglong>(value, 0x110000));
+            if (cp >= 0x80 && cp <= 0x9F) cp = windows_1252_c1(cp);
+            if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+            replacement = QString::fromUcs4(&cp, 1);
+        }
+        out.append(QStringView(text).mid(last, m.capturedStart() - last));
+        out.append(replacement);
+        last = m.capturedEnd();
+    }
+    out.append(QStringView(text).mid(last));
+    return out;
+}
+
+}  // namespace kelvora
