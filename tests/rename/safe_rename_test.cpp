@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "rename/batch_plan.h"
+#include "rename/safe_rename.h"
+#include "support/test_support.h"
+
+using namespace kelvora;
+using testing_support::readFile;
+
+namespace {
+
+using RenameFn = RenameResult (*)(const QString&, const QString&);
+
+struct Way {
+    const char* label;
+    RenameFn rename;
+};
+// The atomic rename and the fallback used where the file system refuses it.
+const Way WAYS[] = {{"no-replace rename", rename_no_replace}, {"fallback", rename_no_replace_fallback}};
+
+class SafeRenameTest : public ::testing::Test {
+protected:
+    testing_support::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(SafeRenameTest, RenamesFilesAndFolders) {
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.label);
+        const QString file = dir.write(QStringLiteral("%1/보고서.hwp").arg(way.label), "본문");
+        const QString folder = dir.mkdir(QStringLiteral("%1/자료").arg(way.label));
+        dir.write(QStringLiteral("%1/자료/안.txt").arg(way.label), "x");
+
+        EXPECT_EQ(way.rename(file, dir.path(QStringLiteral("%1/보고서_OSJ.hwp").arg(way.label))).status,
+                  RenameStatus::Renamed);
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(readFile(dir.path(QStringLiteral("%1/보고서_OSJ.hwp").arg(way.label))), "본문");
+
+        EXPECT_EQ(way.rename(folder, dir.path(QStringLiteral("%1/자료_260205").arg(way.label))).status,
+                  RenameStatus::Renamed);
+        EXPECT_EQ(readFile(dir.path(QStringLiteral("%1/자료_260205/안.txt").arg(way.label))), "x");
+    }
+}
+
+TEST_F(SafeRenameTest, NeverReplacesAnExistingEntry) {
+    struct Case {
+        const char* label;
+        bool source_is_dir;
+        const char* target_kind;  // "file", "empty folder", "dangling link"
+    };
+    const Case cases[] = {
+        {"file onto file", false, "file"},
+        {"file onto empty folder", false, "empty folder"},
+        {"folder onto empty folder", true, "empty folder"},
+        {"folder onto file", true, "file"},
+        {"file onto dangling link", false, "dangling link"},
+    };
+    int n = 0;
+    for (const Way& way : WAYS) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.label) + ": " + c.label);
+            const QString base = QStringLiteral("case%1/").arg(++n);
+            const QString from = c.source_is_dir ? dir.mkdir(base + "from") : dir.write(base + "from", "source");
+            const QString to = dir.path(base + "to");
+            if (QByteArray(c.target_kind) == "file")
+                dir.write(base + "to", "target");
+            else if (QByteArray(c.target_kind) == "empty folder")
+                dir.mkdir(base + "to");
+            else
+                ASSERT_TRUE(QFile::link(dir.path(base + "nowhere"), to));
+
+            const RenameResult result = way.rename(from, to);
+            EXPECT_EQ(result.status, RenameStatus::TargetExists) << result.error.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(from));
+            if (!c.source_is_dir) {
+                EXPECT_EQ(readFile(from), "source");
+            }
+            if (QByteArray(c.target_kind) == "file") {
+                EXPECT_EQ(readFile(to), "target");
+            }
+            if (QByteArray(c.target_kind) == "dangling link") {
+                EXPECT_TRUE(QFileInfo(to).isSymLink());
+            }
+        }
+    }
+}
+
+TEST_F(SafeRenameTest, MissingSourceIsReportedAsMissing) {
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.label);
+        EXPECT_EQ(way.rename(dir.path("gone.txt"), dir.path("new.txt")).status, RenameStatus::SourceMissing);
+        EXPECT_FALSE(QFileInfo::exists(dir.path("new.txt")));
+    }
+}
+
+// The checks of rename_one pass, then the target appears before the rename itself.
+TEST_F(SafeRenameTest, TargetCreatedAfterTheCheckIsNotReplaced) {
+    const QString from = dir.write("scan0001.pdf", "scan");
+    const QString target = dir.path("견적서.pdf");
+    const FolderEntry entry{"scan0001.pdf", from, false};
+
+    const RenameOutcome outcome =
+        rename_one(dir.path(), entry, QStringLiteral("견적서.pdf"), [&] { dir.write("견적서.pdf", "someone else's"); });
+
+    EXPECT_EQ(outcome.status, "오류: 같은 이름 존재");
+    EXPECT_EQ(outcome.old_name, "scan0001.pdf");
+    EXPECT_EQ(outcome.new_name, "견적서.pdf");
+    EXPECT_EQ(readFile(target), "someone else's");
+    EXPECT_EQ(readFile(from), "scan");
+}
+
+TEST_F(SafeRenameTest, RenameOneStatuses) {
+    const QString file = dir.write("a.txt", "a");
+    dir.write("b.txt", "b");
+    const FolderEntry a{"a.txt", file, false};
+
+    EXPECT_EQ(rename_one(dir.path(), a, std::nullopt).status, "변경없음");
+    EXPECT_EQ(rename_one(dir.path(), a, std::nullopt).new_name, "a.txt");
+    EXPECT_EQ(rename_one(dir.path(), a, QStringLiteral("b.txt")).status, "오류: 같은 이름 존재");
+    EXPECT_EQ(readFile(dir.path("b.txt")), "b");
+    EXPECT_EQ(rename_one(dir.path(), {"gone.txt", dir.path("gone.txt"), false}, QStringLiteral("c.txt")).status,
+              "오류: 파일 없음");
+    // A name the file system refuses: the system's reason follows "오류: ".
+    const RenameOutcome refused = rename_one(dir.path(), a, QStringLiteral("no/such/folder.txt"));
+    EXPECT_TRUE(refused.failed());
+    EXPECT_TRUE(refused.status.startsWith("오류: ")) << refused.status.toStdString();
+    EXPECT_EQ(rename_one(dir.path(), a, QStringLiteral("c.txt")).status, "적용");
+    EXPECT_EQ(readFile(dir.path("c.txt")), "a");
+}
+
+TEST(SamePathTest, NormalisesAndKeepsCaseOutsideWindows) {
+    EXPECT_TRUE(same_entry_path("/data/x/./a.txt", "/data/x/a.txt"));
+    EXPECT_TRUE(same_entry_path("/data//x/a.txt", "/data/x/a.txt"));
+    EXPECT_TRUE(same_entry_path("/data/y/../x/a.txt", "/data/x/a.txt"));
+    EXPECT_FALSE(same_entry_path("/data/x/a.txt", "/data/x/b.txt"));
+#ifdef Q_OS_WIN
+    EXPECT_TRUE(same_entry_path("C:/Data/A.txt", "c:\\data\\a.TXT"));
+#else
+    EXPECT_FALSE(same_entry_path("/data/x/A.txt", "/data/x/a.txt"));
+#endif
+}
+
+TEST_F(SafeRenameTest, ExistenceCountsDanglingLinks) {
+    ASSERT_TRUE(QFile::link(dir.path("nowhere"), dir.path("link")));
+    QString error;
+    EXPECT_TRUE(entry_exists(dir.path("link"), &error));
+    EXPECT_FALSE(entry_exists(dir.path("missing"), &error));
+    EXPECT_TRUE(error.isEmpty());
+}
