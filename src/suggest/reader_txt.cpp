@@ -41,7 +41,9 @@ std::optional<QString> extract_from_txt(const QString& filepath) {
             if (!text) continue;
             text->replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             text->replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            if (py_strip(*text).isEmpty()) continue;
+            // Text that decodes and is blank is a blank file: other encodings would only
+            // turn its blanks into letters.
+            if (py_strip(*text).isEmpty()) return std::nullopt;
             return build_name(*text, QString(), filepath);
         }
     } catch (...) {
