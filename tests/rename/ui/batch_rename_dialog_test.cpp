@@ -1,0 +1,609 @@
+#include <gtest/gtest.h>
+
+#include <QBrush>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QKeyEvent>
+
+#include "app/startup.h"
+#include "app/ui/window_util.h"
+#include "i18n/ui/text_hooks.h"
+#include "naming/ui/task_edit_dialog.h"
+#include "rename/ui/batch_preview_model.h"
+#include "rename/ui/batch_rename_dialog.h"
+#include "rename/ui/rename_history_window.h"
+#include "settings/config.h"
+#include "support/test_support.h"
+
+using namespace kelvora;
+using testing_support::readFile;
+
+namespace {
+
+const QDateTime FEB_5(QDate(2026, 2, 5), QTime(12, 0));
+const NameConfig OSJ{"오세진", "OSJ", "osj", ""};
+
+// Records every message box; questions get the queued answers, then Yes.
+struct Boxes {
+    QList<BoxRequest> shown;
+    QList<QMessageBox::StandardButton> answers;
+    Boxes() {
+        set_message_box_handler([this](const BoxRequest& r) {
+            shown << r;
+            return answers.isEmpty() ? QMessageBox::Yes : answers.takeFirst();
+        });
+    }
+    ~Boxes() { set_message_box_handler({}); }
+    QString last() const { return shown.isEmpty() ? QString() : shown.last().title + " / " + shown.last().text; }
+    QString at(int i) const { return shown.value(i).title + " / " + shown.value(i).text; }
+};
+
+QStringList texts(const QList<QRadioButton*>& radios) {
+    QStringList out;
+    for (const QRadioButton* r : radios) out << r->text();
+    return out;
+}
+
+int checked_index(const QList<QRadioButton*>& radios) {
+    for (int i = 0; i < radios.size(); ++i)
+        if (radios[i]->isChecked()) return i;
+    return -1;
+}
+
+QJsonObject options_file() { return QJsonDocument::fromJson(readFile(OPTIONS_CONFIG_FILE())).object(); }
+
+void write_options(const QJsonObject& object) {
+    QDir().mkpath(CONFIG_DIR());
+    QFile f(OPTIONS_CONFIG_FILE());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(object).toJson());
+}
+
+// Typing into an entry, one key event per character.
+void type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+    }
+}
+
+// The ranges of every dataChanged of a model.
+struct ChangeLog {
+    QList<QPair<QModelIndex, QModelIndex>> ranges;
+    explicit ChangeLog(QAbstractItemModel* model) {
+        QObject::connect(model, &QAbstractItemModel::dataChanged,
+                         [this](const QModelIndex& a, const QModelIndex& b) { ranges.append({a, b}); });
+    }
+};
+
+void process_deferred_deletes() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class BatchRenameDialogTest : public ::testing::Test {
+protected:
+    testing_support::ScopedHome home;
+    testing_support::TempDir dir;
+    Boxes boxes;
+    QPointer<QWidget> window;
+    QPointer<BatchRenameDialog> dialog;
+    int analysis_starts = 0;
+
+    void TearDown() override { delete window.data(); }
+
+    QString add(const QString& name, const QByteArray& bytes = "x") { return dir.write(name, bytes, FEB_5); }
+    QString add_folder(const QString& name) { return dir.mkdir(name, FEB_5); }
+
+    void open(const std::optional<NameConfig>& name = OSJ, const QString& folder = {}) {
+        delete window.data();
+        const QString source = folder.isEmpty() ? dir.path() : folder;
+        window = new QWidget(nullptr, Qt::Window);
+        dialog = new BatchRenameDialog(window, source, list_rename_entries(source, {}).value_or(FolderEntries{}), name,
+                                       [this](BatchRenameDialog&) { ++analysis_starts; });
+    }
+
+    BatchPreviewModel* model() const { return dialog->model(); }
+    QString cell(int row, int column, int role = Qt::DisplayRole) const {
+        return model()->data(model()->index(row, column), role).toString();
+    }
+    QString preview(int row) const { return cell(row, BatchPreviewModel::NewName); }
+    QStringList previews() const {
+        QStringList out;
+        for (int row = 0; row < model()->rowCount(); ++row) out << preview(row);
+        return out;
+    }
+    QStringList disk() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name); }
+
+    void select(const QList<int>& rows) {
+        for (const int row : rows)
+            dialog->table()->selectionModel()->select(model()->index(row, 0),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    void select_all() { dialog->select_all(); }
+    void apply() { dialog->apply_button()->click(); }
+    void undo() { dialog->undo_button()->click(); }
+    int row_of(const QString& name) const {
+        for (int row = 0; row < model()->rowCount(); ++row)
+            if (cell(row, BatchPreviewModel::CurrentName, BatchPreviewModel::RawRole) == name) return row;
+        return -1;
+    }
+    // Content suggestions, as the analysis would deliver them, with the content option on.
+    void suggest(const QHash<QString, QString>& by_name) {
+        if (!dialog->content_check()->isChecked()) dialog->content_check()->click();
+        SuggestionMap map;
+        for (auto it = by_name.begin(); it != by_name.end(); ++it) map.insert(dir.path(it.key()), it.value());
+        dialog->merge_suggestions(map);
+    }
+};
+
+}  // namespace
+
+TEST_F(BatchRenameDialogTest, OpensWithTheStoredDefaultsAndPreviewsEveryRow) {
+    add("scan0001.pdf");
+    add("보고서_260101.hwp");
+    add_folder("자료");
+    open();
+
+    EXPECT_EQ(window->windowTitle(), "[Kelvora] 파일명 일괄 변경");
+    EXPECT_EQ(window->minimumSize(), QSize(720, 460));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(model()->headerData(0, Qt::Horizontal).toString(), "현재 이름");
+    EXPECT_EQ(model()->headerData(1, Qt::Horizontal).toString(), "변경 후");
+
+    EXPECT_EQ(cell(0, 0), "📄 scan0001.pdf");
+    EXPECT_EQ(cell(2, 0), "📁 자료");
+    EXPECT_EQ(previews(), (QStringList{"scan0001_260205.pdf", "(변경 없음)", "자료_260205"}));
+    EXPECT_TRUE(model()->data(model()->index(0, 1), BatchPreviewModel::ChangedRole).toBool());
+    EXPECT_FALSE(model()->data(model()->index(1, 1), BatchPreviewModel::ChangedRole).toBool());
+    EXPECT_EQ(cell(1, 1, BatchPreviewModel::RawRole), "");
+    EXPECT_EQ(model()->data(model()->index(1, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor("#999999"));
+    EXPECT_EQ(model()->data(model()->index(0, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor("#0a7d00"));
+
+    EXPECT_FALSE(dialog->initials_check()->isChecked());
+    EXPECT_EQ(texts(dialog->initials_radios()), (QStringList{"오세진", "OSJ", "osj", "직접:"}));
+    EXPECT_EQ(checked_index(dialog->initials_radios()), 1);
+    EXPECT_TRUE(dialog->date_check()->isChecked());
+    EXPECT_EQ(texts(dialog->date_radios()), (QStringList{"260205", "26년2월5일", "26년02월05일", "26.02.05"}));
+    EXPECT_EQ(checked_index(dialog->date_radios()), 0);
+    EXPECT_FALSE(dialog->front_check()->isChecked());
+    EXPECT_FALSE(dialog->content_check()->isChecked());
+    EXPECT_EQ(analysis_starts, 0);
+    EXPECT_FALSE(dialog->undo_button()->isEnabled());
+    EXPECT_FALSE(dialog->history_button()->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(OPTIONS_CONFIG_FILE())) << "opening stores nothing";
+
+    EXPECT_EQ(dialog->count_label()->text(), "전체 3개 · 선택 0개");
+    select({1});
+    EXPECT_EQ(dialog->count_label()->text(), "전체 3개 · 선택 1개");
+    select_all();
+    EXPECT_EQ(dialog->count_label()->text(), "전체 3개 · 선택 3개");
+    dialog->clear_selection();
+    EXPECT_EQ(dialog->count_label()->text(), "전체 3개 · 선택 0개");
+}
+
+TEST_F(BatchRenameDialogTest, NameButtonsLeaveOutEmptyValues) {
+    add("a.txt");
+    struct Case {
+        const char* label;
+        std::optional<NameConfig> name;
+        QStringList radios;
+        int checked;
+    };
+    const Case cases[] = {
+        {"full record", OSJ, {"오세진", "OSJ", "osj", "직접:"}, 1},
+        {"initials without letters", NameConfig{"오세진", "", "", ""}, {"오세진", "직접:"}, 0},
+        {"no record", std::nullopt, {"직접:"}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        open(c.name);
+        EXPECT_EQ(texts(dialog->initials_radios()), c.radios);
+        EXPECT_EQ(checked_index(dialog->initials_radios()), c.checked);
+    }
+}
+
+TEST_F(BatchRenameDialogTest, StoredOptionsWithStaleOrUnknownValues) {
+    add("scan0001.pdf");
+    ASSERT_TRUE(save_task_config({"과제A", "과제B"}));
+    write_options({{"batch", QJsonObject{{"use_initials", true},
+                                         {"initials_choice", "XYZ"},
+                                         {"custom_text", " AB"},
+                                         {"use_task", true},
+                                         {"task_choice", "끝난 과제"},
+                                         {"date_format", "custom"}}}});
+    open();
+
+    EXPECT_EQ(dialog->options().task_choice, "과제A");
+    EXPECT_EQ(dialog->task_combo()->currentText(), "과제A");
+    EXPECT_EQ(dialog->task_combo()->count(), 2);
+    EXPECT_EQ(dialog->options().initials_choice, "XYZ");
+    EXPECT_EQ(checked_index(dialog->initials_radios()), -1);
+    EXPECT_EQ(dialog->custom_entry()->text(), " AB");
+    EXPECT_TRUE(dialog->date_check()->isChecked());
+    EXPECT_EQ(checked_index(dialog->date_radios()), -1);
+    EXPECT_EQ(preview(0), "[과제A]scan0001_XYZ.pdf") << "'custom' adds no date";
+
+    write_options({{"batch", QJsonObject{{"date_format", "DD.MM"}}}});
+    open();
+    EXPECT_EQ(checked_index(dialog->date_radios()), -1);
+    EXPECT_EQ(preview(0), "scan0001_260205.pdf");
+}
+
+TEST_F(BatchRenameDialogTest, EveryChangeStoresTheWholeRecordAndRecomputes) {
+    add("scan0001.pdf");
+    ASSERT_TRUE(save_task_config({"과제A", "과제B"}));
+    open();
+    auto stored = [] { return options_file().value("batch").toObject(); };
+
+    dialog->initials_check()->click();
+    EXPECT_EQ(stored().keys().size(), 10);
+    EXPECT_TRUE(stored().value("use_initials").toBool());
+    EXPECT_EQ(stored().value("initials_choice").toString(), "OSJ");
+    EXPECT_EQ(preview(0), "scan0001_OSJ_260205.pdf");
+
+    dialog->initials_radios().last()->click();
+    EXPECT_EQ(stored().value("initials_choice").toString(), "__CUSTOM__");
+    EXPECT_EQ(preview(0), "scan0001_260205.pdf") << "an empty custom text adds no token";
+    type(dialog->custom_entry(), " A");
+    EXPECT_EQ(stored().value("custom_text").toString(), " A");
+    type(dialog->custom_entry(), "B ");
+    EXPECT_EQ(stored().value("custom_text").toString(), " AB ") << "stored untrimmed";
+    EXPECT_EQ(preview(0), "scan0001_AB_260205.pdf");
+
+    dialog->date_radios()[3]->click();
+    dialog->front_check()->click();
+    EXPECT_EQ(stored().value("date_format").toString(), "YY.MM.DD");
+    EXPECT_TRUE(stored().value("date_at_front").toBool());
+    EXPECT_EQ(preview(0), "26.02.05_scan0001_AB.pdf");
+
+    dialog->version_check()->click();
+    dialog->task_check()->click();
+    Q_EMIT dialog->task_combo()->activated(1);  // the user picks the second task
+    EXPECT_EQ(stored().value("task_choice").toString(), "과제B");
+    EXPECT_EQ(preview(0), "26.02.05_[과제B]scan0001_v1_AB.pdf");
+
+    dialog->date_check()->click();
+    EXPECT_FALSE(stored().value("add_date").toBool());
+    EXPECT_EQ(preview(0), "[과제B]scan0001_v1_AB.pdf");
+    EXPECT_EQ(load_options_config().batch(OSJ, {"과제A", "과제B"}), dialog->options());
+}
+
+TEST_F(BatchRenameDialogTest, ResetAsksThenStoresTheDefaultsLast) {
+    add("scan0001.pdf");
+    ASSERT_TRUE(save_task_config({"과제A", "과제B"}));
+    write_options({{"batch", QJsonObject{{"use_initials", true}, {"task_choice", "과제B"}, {"add_date", false}}},
+                   {"last_folder", "/somewhere"}});
+    open();
+    dialog->analysis_status()->setText("분석 완료 · 추천 0개");
+
+    boxes.answers = {QMessageBox::No};
+    dialog->reset_button()->click();
+    EXPECT_EQ(boxes.last(), "옵션 초기화 / 모든 옵션을 기본값으로 되돌리시겠습니까?");
+    EXPECT_TRUE(dialog->options().use_initials);
+    QByteArray raw = readFile(OPTIONS_CONFIG_FILE());
+    EXPECT_LT(raw.indexOf("\"batch\""), raw.indexOf("\"last_folder\""));
+
+    dialog->reset_button()->click();
+    const BatchOptions defaults = default_batch_options(OSJ, {"과제A", "과제B"});
+    EXPECT_EQ(dialog->options(), defaults);
+    EXPECT_FALSE(dialog->initials_check()->isChecked());
+    EXPECT_TRUE(dialog->date_check()->isChecked());
+    EXPECT_EQ(dialog->task_combo()->currentText(), "과제A");
+    EXPECT_TRUE(dialog->analysis_status()->text().isEmpty());
+    EXPECT_EQ(preview(0), "scan0001_260205.pdf");
+    EXPECT_EQ(options_file().value("last_folder").toString(), "/somewhere");
+    // Removed, written, then stored again: the record moves to the end of the file.
+    raw = readFile(OPTIONS_CONFIG_FILE());
+    EXPECT_LT(raw.indexOf("\"last_folder\""), raw.indexOf("\"batch\""));
+    EXPECT_EQ(load_options_config().batch(OSJ, {"과제A", "과제B"}), defaults);
+}
+
+TEST_F(BatchRenameDialogTest, TaskEditorClosingRereadsTheListWithoutStoring) {
+    add("scan0001.pdf");
+    ASSERT_TRUE(save_task_config({"과제A", "과제B"}));
+    open();
+    dialog->task_check()->click();
+    const QByteArray stored = readFile(OPTIONS_CONFIG_FILE());
+
+    Q_EMIT dialog->task_edit_link()->clicked();
+    QPointer<TaskEditDialog> editor = window->findChild<TaskEditDialog*>();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(save_task_config({"과제C"}));
+    editor->_close();
+    EXPECT_EQ(dialog->task_combo()->count(), 1);
+    EXPECT_EQ(dialog->options().task_choice, "과제C");
+    EXPECT_EQ(preview(0), "[과제C]scan0001_260205.pdf");
+    EXPECT_EQ(readFile(OPTIONS_CONFIG_FILE()), stored);
+
+    // An emptied list keeps the previous choice in effect, also through a reset.
+    editor = dialog->_open_task_editor();
+    ASSERT_TRUE(save_task_config({}));
+    editor->_close();
+    EXPECT_EQ(dialog->task_combo()->count(), 0);
+    EXPECT_EQ(dialog->options().task_choice, "과제C");
+    EXPECT_EQ(preview(0), "[과제C]scan0001_260205.pdf");
+    dialog->reset_button()->click();
+    EXPECT_EQ(dialog->options().task_choice, "과제C");
+}
+
+TEST_F(BatchRenameDialogTest, SuggestionsReachOnlyTheRowsTheyChange) {
+    add("a.pdf");
+    add("b.pdf");
+    add("메모.txt");
+    open();
+    dialog->content_check()->click();
+    EXPECT_EQ(analysis_starts, 1);
+    EXPECT_TRUE(options_file().value("batch").toObject().value("use_content").toBool());
+
+    ChangeLog changed(model());
+    dialog->merge_suggestions({{dir.path("b.pdf"), "견적서_한빛상사"}, {dir.path("a.pdf"), ""}});
+    ASSERT_EQ(changed.ranges.size(), 1);
+    EXPECT_EQ(changed.ranges[0].first, model()->index(1, BatchPreviewModel::NewName));
+    EXPECT_EQ(changed.ranges[0].second, model()->index(1, BatchPreviewModel::NewName));
+    EXPECT_EQ(previews(), (QStringList{"a_260205.pdf", "견적서_한빛상사_260205.pdf", "메모_260205.txt"}));
+
+    // Turned off: the rules again, the map kept for later, the progress text hidden.
+    dialog->analysis_status()->setText("내용 분석 중… 1/3");
+    changed.ranges.clear();
+    dialog->content_check()->click();
+    EXPECT_EQ(changed.ranges.size(), 1);
+    EXPECT_EQ(preview(1), "b_260205.pdf");
+    EXPECT_TRUE(dialog->analysis_status()->text().isEmpty());
+    EXPECT_EQ(dialog->suggestions().size(), 2);
+    EXPECT_EQ(analysis_starts, 1);
+
+    // A row that turns from unchanged to changed also recolours its first cell.
+    dialog->date_check()->click();
+    dialog->content_check()->click();
+    changed.ranges.clear();
+    dialog->merge_suggestions({{dir.path("a.pdf"), "계약서"}});
+    ASSERT_EQ(changed.ranges.size(), 2);
+    EXPECT_EQ(changed.ranges[1].first, model()->index(0, BatchPreviewModel::CurrentName));
+    EXPECT_EQ(preview(0), "계약서.pdf");
+}
+
+TEST_F(BatchRenameDialogTest, AppliesTheSelectedRowsAndUndoesTheBatch) {
+    add("scan0001.pdf", "scan");
+    add("메모.txt");
+    add("보고서.hwp");
+    add_folder("자료");
+    open();
+    dialog->initials_check()->click();
+
+    apply();
+    EXPECT_EQ(boxes.last(), "알림 / 변경할 항목을 먼저 선택하세요.\n(Ctrl·Shift 클릭 또는 [전체 선택])");
+
+    select({0, 3});
+    boxes.answers = {QMessageBox::No};
+    apply();
+    EXPECT_EQ(boxes.last(), "일괄 변경 확인 / 선택한 2개 항목의 이름을 변경하시겠습니까?");
+    EXPECT_EQ(disk(), (QStringList{"scan0001.pdf", "메모.txt", "보고서.hwp", "자료"}));
+
+    apply();
+    EXPECT_EQ(disk(), (QStringList{"scan0001_OSJ_260205.pdf", "메모.txt", "보고서.hwp", "자료_OSJ_260205"}));
+    EXPECT_EQ(readFile(dir.path("scan0001_OSJ_260205.pdf")), "scan");
+    EXPECT_EQ(boxes.last(), "일괄 변경 결과 / 완료: 적용 2개 · 변경없음 0개 · 오류 0개");
+    EXPECT_EQ(cell(0, 0), "📄 scan0001_OSJ_260205.pdf") << "the list shows the folder again";
+    EXPECT_EQ(preview(0), "(변경 없음)");
+    EXPECT_EQ(dialog->count_label()->text(), "전체 4개 · 선택 0개");
+    EXPECT_TRUE(dialog->undo_button()->isEnabled());
+    EXPECT_TRUE(dialog->history_button()->isEnabled());
+    ASSERT_EQ(dialog->history().records().size(), 2);
+    EXPECT_EQ(dialog->history().records()[1].before, "자료");
+    EXPECT_EQ(dialog->history().records()[1].after, "자료_OSJ_260205");
+
+    undo();
+    EXPECT_EQ(boxes.at(boxes.shown.size() - 2),
+              "되돌리기 확인 / 가장 최근 일괄 변경(2개)을 원래 이름으로 되돌리시겠습니까?");
+    EXPECT_EQ(boxes.last(), "되돌리기 결과 / 되돌리기 완료: 2개 복구 · 오류 0개");
+    EXPECT_EQ(disk(), (QStringList{"scan0001.pdf", "메모.txt", "보고서.hwp", "자료"}));
+    EXPECT_EQ(cell(0, 0), "📄 scan0001.pdf");
+    EXPECT_FALSE(dialog->undo_button()->isEnabled());
+    EXPECT_TRUE(dialog->history_button()->isEnabled());
+}
+
+TEST_F(BatchRenameDialogTest, TwoRowsWithTheSameNewNameGiveOneRenameAndOneError) {
+    add("a.pdf", "A");
+    add("b.pdf", "B");
+    open();
+    dialog->date_check()->click();
+    suggest({{"a.pdf", "견적서"}, {"b.pdf", "견적서"}});
+    EXPECT_EQ(previews(), (QStringList{"견적서.pdf", "견적서.pdf"}));
+    const int starts = analysis_starts;
+
+    select_all();
+    apply();
+    EXPECT_EQ(boxes.last(), "일괄 변경 결과 / 완료: 적용 1개 · 변경없음 0개 · 오류 1개\n\n· b.pdf → 오류: 같은 이름 존재");
+    EXPECT_EQ(readFile(dir.path("견적서.pdf")), "A");
+    EXPECT_EQ(readFile(dir.path("b.pdf")), "B");
+    EXPECT_TRUE(dialog->suggestions().isEmpty()) << "a new listing drops the suggestions";
+    EXPECT_EQ(analysis_starts, starts + 1) << "and analyses the folder again";
+}
+
+TEST_F(BatchRenameDialogTest, UndoGoesInApplyingOrderBatchByBatch) {
+    add("a.pdf", "A");
+    add("b.pdf", "B");
+    add("c.pdf", "C");
+    open();
+    dialog->date_check()->click();
+
+    suggest({{"c.pdf", "e"}});
+    select({2});
+    apply();  // batch 1: c -> e
+    suggest({{"a.pdf", "d"}, {"b.pdf", "a"}});
+    select({0, 1});
+    apply();  // batch 2: a -> d, then b takes a's old name
+    EXPECT_EQ(disk(), (QStringList{"a.pdf", "d.pdf", "e.pdf"}));
+    EXPECT_EQ(readFile(dir.path("a.pdf")), "B");
+
+    undo();
+    EXPECT_EQ(boxes.last(), "되돌리기 결과 / 되돌리기 완료: 1개 복구 · 오류 1개\n\n· a.pdf: 같은 이름이 이미 존재");
+    EXPECT_EQ(disk(), (QStringList{"b.pdf", "d.pdf", "e.pdf"}));
+    EXPECT_TRUE(dialog->undo_button()->isEnabled());
+
+    undo();  // the failed record of batch 2 first
+    EXPECT_EQ(boxes.at(boxes.shown.size() - 2),
+              "되돌리기 확인 / 가장 최근 일괄 변경(1개)을 원래 이름으로 되돌리시겠습니까?");
+    EXPECT_EQ(boxes.last(), "되돌리기 결과 / 되돌리기 완료: 1개 복구 · 오류 0개");
+    EXPECT_EQ(disk(), (QStringList{"a.pdf", "b.pdf", "e.pdf"}));
+
+    undo();  // then batch 1
+    EXPECT_EQ(disk(), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
+    EXPECT_EQ(readFile(dir.path("a.pdf")), "A");
+    EXPECT_EQ(readFile(dir.path("c.pdf")), "C");
+    EXPECT_FALSE(dialog->undo_button()->isEnabled());
+}
+
+TEST_F(BatchRenameDialogTest, VanishedEntriesTakenNamesAndRunsThatRenameNothing) {
+    add("a.txt", "mine");
+    add("b.txt");
+    open();
+    dialog->initials_check()->click();
+    QFile::remove(dir.path("b.txt"));  // deleted outside the program after the listing
+
+    select_all();
+    apply();
+    EXPECT_EQ(boxes.last(), "일괄 변경 결과 / 완료: 적용 1개 · 변경없음 0개 · 오류 1개\n\n· b.txt → 오류: 파일 없음");
+    EXPECT_EQ(disk(), QStringList{"a_OSJ_260205.txt"});
+
+    // Nothing to change: no batch, the undo button as it was.
+    dialog->initials_check()->click();
+    dialog->date_check()->click();
+    select_all();
+    apply();
+    EXPECT_EQ(boxes.last(), "일괄 변경 결과 / 완료: 적용 0개 · 변경없음 1개 · 오류 0개");
+    EXPECT_EQ(dialog->history().batch_seq(), 1);
+    EXPECT_TRUE(dialog->undo_button()->isEnabled());
+
+    add("a.txt", "someone else's");  // the old name is taken before the undo
+    undo();
+    EXPECT_EQ(boxes.last(), "되돌리기 결과 / 되돌리기 완료: 0개 복구 · 오류 1개\n\n· a.txt: 같은 이름이 이미 존재");
+    EXPECT_EQ(readFile(dir.path("a.txt")), "someone else's");
+    EXPECT_EQ(readFile(dir.path("a_OSJ_260205.txt")), "mine");
+    EXPECT_TRUE(dialog->undo_button()->isEnabled());
+
+    QFile::remove(dir.path("a.txt"));
+    undo();
+    EXPECT_EQ(boxes.last(), "되돌리기 결과 / 되돌리기 완료: 1개 복구 · 오류 0개");
+    EXPECT_EQ(readFile(dir.path("a.txt")), "mine");
+}
+
+TEST_F(BatchRenameDialogTest, HistoryWindowsShowAndUndoChosenRecords) {
+    add("a.txt");
+    add("b.txt");
+    add("c.txt");
+    open();
+    EXPECT_EQ(dialog->_show_history(), nullptr);
+    EXPECT_EQ(boxes.last(), "처리 내역 / 아직 처리된 파일이 없습니다.");
+
+    select({0});
+    apply();  // batch 1: a
+    select({1, 2});
+    apply();  // batch 2: b, c
+    QPointer<RenameHistoryWindow> first = dialog->_show_history();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), "처리 내역 (처리 전/후)");
+    EXPECT_EQ(first->parentWidget(), window.data());
+    EXPECT_FALSE(first->isModal());
+    EXPECT_EQ(first->minimumSize(), QSize(600, 360));
+    QAbstractItemModel* rows = first->table()->model();
+    ASSERT_EQ(rows->rowCount(), 3);
+    EXPECT_EQ(rows->index(1, 0).data().toString(), "b.txt");
+    EXPECT_EQ(rows->index(1, 1).data().toString(), "b_260205.txt");
+    EXPECT_EQ(rows->index(1, 2).data().toString(), "적용");
+    EXPECT_EQ(first->info_label()->text(), "전체 3개 · 되돌리기 가능 3개");
+
+    first->undo_button()->click();
+    EXPECT_EQ(boxes.last(), "처리 내역 / 되돌릴 항목(아직 '적용' 상태)을 선택하세요.");
+
+    first->table()->selectRow(0);
+    first->undo_button()->click();
+    EXPECT_EQ(boxes.at(boxes.shown.size() - 2), "되돌리기 / 선택한 1개를 원래 이름으로 되돌리시겠습니까?");
+    EXPECT_EQ(boxes.last(), "되돌리기 결과 / 되돌리기 완료: 1개 · 오류 0개");
+    EXPECT_EQ(rows->index(0, 2).data().toString(), "되돌림");
+    EXPECT_EQ(rows->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor("#999999"));
+    EXPECT_EQ(first->info_label()->text(), "전체 3개 · 되돌리기 가능 2개");
+    EXPECT_EQ(cell(0, 0), "📄 a.txt") << "the batch window lists the folder again";
+
+    QPointer<RenameHistoryWindow> second = dialog->_show_history();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.data(), first.data());
+
+    // An undo in the batch window reaches the history windows only at their own next undo.
+    undo();
+    EXPECT_EQ(rows->index(1, 2).data().toString(), "적용");
+    first->table()->selectRow(1);
+    first->undo_button()->click();
+    EXPECT_EQ(boxes.last(), "처리 내역 / 되돌릴 항목(아직 '적용' 상태)을 선택하세요.");
+    EXPECT_EQ(disk(), (QStringList{"a.txt", "b.txt", "c.txt"}));
+
+    first->close_button()->click();
+    process_deferred_deletes();
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(second);
+}
+
+TEST_F(BatchRenameDialogTest, FolderLinkOpensTheFolderOrSaysWhyNot) {
+    const QString folder = dir.mkdir("target");
+    dir.write("target/a.txt");
+    open(OSJ, folder);
+    EXPECT_EQ(dialog->folder_link()->text(), folder);
+
+    QStringList opened;
+    dialog->set_folder_opener([&](const QString& path, QString*) {
+        opened << path;
+        return true;
+    });
+    Q_EMIT dialog->folder_link()->clicked();
+    EXPECT_EQ(opened, QStringList{folder});
+    const qsizetype shown = boxes.shown.size();
+
+    dialog->set_folder_opener([](const QString&, QString* error) {
+        *error = "no file manager";
+        return false;
+    });
+    Q_EMIT dialog->folder_link()->clicked();
+    ASSERT_EQ(boxes.shown.size(), shown + 1);
+    EXPECT_EQ(boxes.shown.last().kind, BoxKind::Error);
+    EXPECT_EQ(boxes.last(), "오류 / 폴더를 열 수 없습니다:\nno file manager");
+
+    // The folder has gone: the real opener says so, and a new listing leaves the window as it was.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    open(OSJ, folder);
+    EXPECT_EQ(model()->rowCount(), 0);
+    dialog->_open_folder();
+    EXPECT_TRUE(boxes.last().startsWith("오류 / 폴더를 열 수 없습니다:\n")) << boxes.last().toStdString();
+    EXPECT_TRUE(boxes.last().contains(QDir::toNativeSeparators(folder)));
+}
+
+TEST_F(BatchRenameDialogTest, ReloadOfAnUnlistableFolderKeepsTheList) {
+    const QString folder = dir.mkdir("target");
+    dir.write("target/a.txt", {}, FEB_5);
+    open(OSJ, folder);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    dialog->_reload_entries();
+    ASSERT_EQ(model()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 0), "📄 a.txt");
+}
+
+TEST_F(BatchRenameDialogTest, CloseButtonDestroysTheWindow) {
+    add("a.txt");
+    open();
+    dialog->close_button()->click();
+    process_deferred_deletes();
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(dialog);
+}
