@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -67,16 +70,34 @@ Timing time_find(const QString& root) {
 struct Learned {
     qint64 folders = 0;
     qint64 files = 0;
+    std::vector<QString> paths;
 };
 
 Timing time_learn(const QStringList& roots, bool with_cache, Learned* learned = nullptr) {
     if (!with_cache) QFile::remove(profile_cache_path());
-    return measure(RUSAGE_SELF, [&] {
+    std::shared_ptr<const IndexTables> tables;
+    const Timing timing = measure(RUSAGE_SELF, [&] {
         FolderProfileIndex index;
         index.start(roots, DEFAULT_MAX_DEPTH);
         index.wait(30 * 60 * 1000);
-        if (learned) *learned = {index.count(), index.files()};
+        tables = index.tables();
     });
+    if (learned && tables) {
+        learned->folders = qint64(tables->folders.size());
+        learned->files = tables->files;
+        learned->paths.clear();
+        for (const FolderRecord& f : tables->folders) learned->paths.push_back(f.path);
+    }
+    return timing;
+}
+
+// Gives every 50th learned folder (2 %) a new modification time, as a day of use would.
+void touch_some_folders(const std::vector<QString>& paths, int round) {
+    const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * (round + 1));
+    for (size_t i = size_t(round) % 50; i < paths.size(); i += 50) {
+        std::error_code ignored;
+        std::filesystem::last_write_time(paths[i].toStdString(), when, ignored);
+    }
 }
 
 double median(std::vector<double> v) {
@@ -135,12 +156,14 @@ int main(int argc, char** argv) {
     time_find(root);
     time_learn(tree.roots, false);
 
-    Series find, first, cached;
+    Series find, first, cached, changed;
     Learned learned;
     for (int round = 0; round < ROUNDS; ++round) {
         find.add(time_find(root));
         first.add(time_learn(tree.roots, false));
         cached.add(time_learn(tree.roots, true, &learned));
+        touch_some_folders(learned.paths, round);
+        changed.add(time_learn(tree.roots, true));
     }
     std::printf("learned %lld folders, %lld file placements; cache %.1f MB\n", qlonglong(learned.folders),
                 qlonglong(learned.files), double(QFileInfo(profile_cache_path()).size()) / 1e6);
@@ -148,6 +171,7 @@ int main(int argc, char** argv) {
     report("find -maxdepth 10", find, find, "");
     report("first learn", first, find, "(target <= 1.5)");
     report("learn with cache", cached, find, "(target <= 1.2)");
+    report("2 % folders changed", changed, find, "(cache rewritten)");
     std::printf("max RSS: %.1f MB (target <= 150)\n", double(max_rss_kb()) / 1024.0);
     return 0;
 }

@@ -43,7 +43,7 @@ public:
         FolderStat st;
         const QDateTime modified = info.lastModified();
         if (modified.isValid()) st.mtime = double(modified.toMSecsSinceEpoch()) / 1000.0;
-        st.location = info.canonicalFilePath().toUtf8();
+        st.canonical = info.canonicalFilePath();
         return st;
     }
 
@@ -99,9 +99,9 @@ public:
 FolderStat status_of(const struct stat& sb) {
     FolderStat st;
     st.mtime = double(sb.st_mtim.tv_sec) + double(sb.st_mtim.tv_nsec) * 1e-9;
-    st.location.resize(sizeof(sb.st_dev) + sizeof(sb.st_ino));
-    std::memcpy(st.location.data(), &sb.st_dev, sizeof(sb.st_dev));
-    std::memcpy(st.location.data() + sizeof(sb.st_dev), &sb.st_ino, sizeof(sb.st_ino));
+    st.has_node = true;
+    st.device = quint64(sb.st_dev);
+    st.inode = quint64(sb.st_ino);
     return st;
 }
 

@@ -37,8 +37,13 @@ private:
 };
 
 struct FolderStat {
-    double mtime = 0;     // seconds since the epoch (fractional); 0 when unreadable
-    QByteArray location;  // identity of the real location; empty when unknown
+    double mtime = 0;  // seconds since the epoch (fractional); 0 when unreadable
+    // The real location: device and inode where the system gives them (has_node), else
+    // the canonical path; neither when unknown.
+    bool has_node = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    QString canonical;
 };
 
 // An open folder.

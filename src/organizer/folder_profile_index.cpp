@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <QStringDecoder>
-#include <unordered_set>
+#include <deque>
 #include <utility>
 
 #include "organizer/profile_cache.h"
@@ -66,6 +66,48 @@ private:
     std::vector<QString> strings_;
 };
 
+// Set of (device, inode) pairs, open addressing.
+class NodeSet {
+public:
+    // False when the pair was there already.
+    bool insert(quint64 device, quint64 inode) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        for (size_t i = hash(device, inode) & mask_;; i = (i + 1) & mask_) {
+            Slot& slot = slots_[i];
+            if (!slot.used) {
+                slot = {device, inode, true};
+                ++size_;
+                return true;
+            }
+            if (slot.device == device && slot.inode == inode) return false;
+        }
+    }
+
+private:
+    struct Slot {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool used = false;
+    };
+
+    static size_t hash(quint64 device, quint64 inode) {
+        quint64 h = (inode ^ (device * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
+        return size_t(h ^ (h >> 31));
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(1024, slots_.size() * 2)));
+        mask_ = slots_.size() - 1;
+        size_ = 0;
+        for (const Slot& slot : old)
+            if (slot.used) insert(slot.device, slot.inode);
+    }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t size_ = 0;
+};
+
 // Per-token counters that reset in time proportional to what was touched.
 class Tally {
 public:
@@ -117,19 +159,37 @@ class Walker {
 public:
     Walker(FolderLister& lister, int max_depth, const ProfileCacheData* cache, const std::atomic<bool>& stop)
         : lister_(lister), max_depth_(max_depth), cache_(cache), stop_(stop) {
-        if (cache_) cache_remap_.assign(cache_->tokens.size(), NO_TOKEN);
+        if (cache_) {
+            cache_remap_.assign(cache_->tokens.size(), NO_TOKEN);
+            cache_used_.assign(cache_->folders.size(), false);
+        }
+    }
+
+    // True when the walk recorded exactly the cached folders, each with its cached
+    // profile: the cache file already says what a new one would.
+    bool cache_unchanged() const {
+        return cache_ && cache_hits_ == folders.size() && distinct_hits_ == size_t(cache_->folders.size());
     }
 
     void walk_root(const QString& root) {
         if (max_depth_ < 0 || stopped()) return;
         FolderStat st;
         const std::unique_ptr<FolderHandle> folder = lister_.open(root, &st);
-        if (!folder || !visited_.insert(location_key(st, root)).second) return;
-        Listing entries;
+        if (!folder || !visit_once(st, root)) return;
+        Listing& entries = listing_at(0);
         if (folder->list(entries)) visit(*folder, root, 0, entries);
     }
 
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
+
+    // Remembers a folder's real location; false when it was visited before.
+    bool visit_once(const FolderStat& st, const QString& path) {
+        if (st.has_node) return visited_nodes_.insert(st.device, st.inode);
+        const QString& location = st.canonical.isEmpty() ? path : st.canonical;
+        if (visited_paths_.contains(location)) return false;
+        visited_paths_.insert(location);
+        return true;
+    }
 
     std::vector<FolderRecord> folders;
     std::vector<ProfileSlice> profiles;  // parallel to folders
@@ -137,14 +197,15 @@ public:
     TokenDict dict;
 
 private:
-    static std::string location_key(const FolderStat& st, const QString& path) {
-        if (!st.location.isEmpty()) return std::string(st.location.constData(), size_t(st.location.size()));
-        return "path:" + path.toStdString();
+    // The listing buffer of a level, kept between folders so its memory is reused.
+    Listing& listing_at(int level) {
+        if (size_t(level) >= listings_.size()) listings_.resize(size_t(level) + 1);
+        return listings_[size_t(level)];
     }
 
     // entries: the folder's listing; the folder is already marked visited.
     void visit(FolderHandle& folder, const QString& path, int level, const Listing& entries) {
-        Listing child_entries;
+        Listing& child_entries = listing_at(level + 1);
         const bool below_limit = level + 1 <= max_depth_;
         for (size_t i = 0; i < entries.size(); ++i) {
             if (stopped()) return;
@@ -161,7 +222,7 @@ private:
             if (!handle) st = folder.stat_entry(name_utf8);
             folders.push_back({child, std::move(lower), level + 1, st.mtime});
 
-            const bool descend = below_limit && visited_.insert(location_key(st, child)).second;
+            const bool descend = below_limit && visit_once(st, child);
             const CachedFolder* cached = cached_profile(child, st.mtime);
             if (!cached && !handle && !below_limit) {
                 FolderStat again;
@@ -181,13 +242,19 @@ private:
     }
 
     ProfileSlice reuse_profile(const CachedFolder& cached) {
+        ++cache_hits_;
+        if (cached.index < cache_used_.size() && !cache_used_[cached.index]) {
+            cache_used_[cached.index] = true;
+            ++distinct_hits_;
+        }
+        const ProfileSlice slice{quint32(counts.size()), cached.profile.size};
         for (quint32 k = 0; k < cached.profile.size; ++k) {
             const TokenCount& tc = cache_->counts[cached.profile.first + k];
             quint32& id = cache_remap_[tc.token];
             if (id == NO_TOKEN) id = dict.intern(cache_->tokens[tc.token]);
-            tally_.add(id, tc.count);
+            counts.push_back({id, tc.count});
         }
-        return take_tally();
+        return slice;
     }
 
     ProfileSlice build_profile(const Listing& entries) {
@@ -219,7 +286,12 @@ private:
     const ProfileCacheData* cache_;
     const std::atomic<bool>& stop_;
     std::vector<quint32> cache_remap_;
-    std::unordered_set<std::string> visited_;
+    std::vector<bool> cache_used_;
+    size_t cache_hits_ = 0;
+    size_t distinct_hits_ = 0;
+    NodeSet visited_nodes_;
+    QSet<QString> visited_paths_;
+    std::deque<Listing> listings_;  // one per level; a deque keeps references valid
     Tally tally_;
     NameTokenizer tokenizer_;
     NameDecoder decoder_;
@@ -287,6 +359,7 @@ std::optional<IndexTables> learn_folder_profiles(const QStringList& roots, int m
                                                  FolderLister& lister, const std::atomic<bool>& stop) {
     std::optional<IndexTables> tables;
     QByteArray encoded;
+    bool unchanged = false;
     {
         const std::optional<ProfileCacheData> cache = read_profile_cache(cache_file);
         Walker walk(lister, max_depth, cache ? &*cache : nullptr, stop);
@@ -295,15 +368,18 @@ std::optional<IndexTables> learn_folder_profiles(const QStringList& roots, int m
 
         tables = build_tables(walk, stop);
         if (!tables) return std::nullopt;
-        std::vector<CacheRecord> records;
-        records.reserve(walk.folders.size());
-        for (size_t i = 0; i < walk.folders.size(); ++i)
-            records.push_back({&walk.folders[i].path, walk.folders[i].mtime, walk.profiles[i]});
-        encoded = encode_profile_cache(walk.dict.strings(), walk.counts, records);
+        unchanged = walk.cache_unchanged();
+        if (!unchanged) {
+            std::vector<CacheRecord> records;
+            records.reserve(walk.folders.size());
+            for (size_t i = 0; i < walk.folders.size(); ++i)
+                records.push_back({&walk.folders[i].path, walk.folders[i].mtime, walk.profiles[i]});
+            encoded = encode_profile_cache(walk.dict.strings(), walk.counts, records);
+        }
         tables->folders = std::move(walk.folders);
     }
     if (stop.load(std::memory_order_relaxed)) return std::nullopt;
-    write_profile_cache(cache_file, encoded);
+    if (!unchanged) write_profile_cache(cache_file, encoded);
     return tables;
 }
 

@@ -1,6 +1,7 @@
 #include "organizer/name_tokens.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
@@ -92,14 +93,58 @@ bool is_version_mark(QStringView t) {
     return t.startsWith(u"ver") && all_digits(t.sliced(3));
 }
 
+// Stop words grouped by length; words of up to four UTF-16 units packed into one number.
+class StopwordSet {
+public:
+    StopwordSet() {
+        for (const QString& w : STOPWORDS()) {
+            if (w.size() <= 4) packed_[w.size()].push_back(pack(w));
+            else longer_.push_back(w);
+        }
+        for (auto& keys : packed_) std::sort(keys.begin(), keys.end());
+    }
+
+    bool contains(QStringView t) const {
+        if (t.size() <= 4) {
+            const std::vector<quint64>& keys = packed_[t.size()];
+            return std::binary_search(keys.begin(), keys.end(), pack(t));
+        }
+        return std::find(longer_.begin(), longer_.end(), t) != longer_.end();
+    }
+
+private:
+    static quint64 pack(QStringView t) {
+        quint64 key = 0;
+        for (QChar c : t) key = (key << 16) | c.unicode();
+        return key;
+    }
+
+    std::array<std::vector<quint64>, 5> packed_;
+    std::vector<QString> longer_;
+};
+
 bool is_stopword(QStringView t) {
-    static const std::unordered_set<std::u16string_view> words = [] {
-        std::unordered_set<std::u16string_view> set;
-        for (const QString& w : STOPWORDS()) set.insert(u16_view(w));
-        return set;
-    }();
-    return words.count(u16_view(t)) != 0;
+    static const StopwordSet words;
+    return words.contains(t);
 }
+
+// Separator test for every UTF-16 unit, computed once.
+class SeparatorTable {
+public:
+    SeparatorTable() {
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            if (is_unicode_space(c)) set(char16_t(c));
+        }
+        for (char16_t c : std::u16string_view(u"_-.,()[]{}+&@!#%~'\"\u00B7\u2027\u318D\u3008\u3009\u300A\u300B\u2033"))
+            set(c);
+    }
+    bool operator()(char16_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+
+private:
+    void set(char16_t c) { bits_[c >> 6] |= quint64(1) << (c & 63); }
+
+    std::array<quint64, 1024> bits_{};
+};
 
 // Characters whose lower case is themselves (Hangul, kana, CJK ideographs and marks).
 bool is_caseless(char16_t c) {
@@ -111,16 +156,9 @@ bool is_caseless(char16_t c) {
 }  // namespace
 
 bool NameTokenizer::is_separator(char16_t c) {
-    switch (c) {
-    case u'_': case u'-': case u'.': case u',': case u'(': case u')': case u'[': case u']':
-    case u'{': case u'}': case u'+': case u'&': case u'@': case u'!': case u'#': case u'%':
-    case u'~': case u'\'': case u'"':
-    case 0x00B7: case 0x2027: case 0x318D: case 0x3008: case 0x3009: case 0x300A:
-    case 0x300B: case 0x2033:
-        return true;
-    default:
-        return is_unicode_space(c);
-    }
+    // The class [_\-\s.,()\[\]{}·‧ㆍ〈〉《》+&@!#%~'"″] with \s as Python's Unicode white space.
+    static const SeparatorTable table;
+    return table(c);
 }
 
 QStringView NameTokenizer::lower(QStringView text) {

@@ -134,6 +134,7 @@ std::optional<ProfileCacheData> parse_profile_cache(const QByteArray& bytes) {
     for (quint32 i = 0; i < folder_count && in.ok(); ++i) {
         const QString path = in.text();
         CachedFolder folder;
+        folder.index = i;
         folder.mtime = in.f64();
         const quint32 pairs = in.count(8);
         folder.profile = {quint32(data.counts.size()), pairs};

@@ -34,6 +34,7 @@ struct ProfileSlice {
 struct CachedFolder {
     double mtime = 0;
     ProfileSlice profile;
+    quint32 index = 0;  // distinct per folder of the cache
 };
 
 struct ProfileCacheData {

@@ -2,6 +2,7 @@
 // the tables and the cache come out of it.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <chrono>
@@ -243,6 +244,22 @@ TEST_F(FolderWalk, CacheHoldsExactlyTheFoldersOfTheLastWalk) {
     QDir(tree.path("b")).removeRecursively();
     learn_tree();
     EXPECT_EQ(cached().keys(), QList<QString>({tree.path("a")}));
+}
+
+TEST_F(FolderWalk, UnchangedTreeLeavesTheCacheFileAsItIs) {
+    tree.write("a/report.pdf");
+    tree.mkdir("b");
+    learn_tree();
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000'000'000);
+    ASSERT_TRUE(testing_support::setModified(cache_file(), old));
+
+    EXPECT_EQ(learn_tree().files, 2);  // all from the cache
+    EXPECT_EQ(QFileInfo(cache_file()).lastModified(), old);
+
+    tree.write("b/plan.xlsx");
+    EXPECT_EQ(learn_tree().files, 4);
+    EXPECT_NE(QFileInfo(cache_file()).lastModified(), old);
+    EXPECT_EQ(profile_of("b").value("plan"), 1);
 }
 
 TEST_F(FolderWalk, DamagedCacheMeansAFullRebuildAndIsReplaced) {
