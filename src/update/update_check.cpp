@@ -7,7 +7,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
@@ -79,9 +78,7 @@ std::optional<QJsonDocument> _fetch_version(std::chrono::milliseconds timeout, c
     try {
         const std::optional<QByteArray> body = fetch_body(timeout, url);
         if (!body) return std::nullopt;
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        (void)utf8.decode(*body);
-        if (utf8.hasError()) return std::nullopt;
+        // The parser also refuses bytes that are not UTF-8.
         QJsonParseError error{};
         QJsonDocument doc = QJsonDocument::fromJson(*body, &error);
         if (error.error != QJsonParseError::NoError) return std::nullopt;

@@ -186,7 +186,7 @@ TEST_F(UpdateFetch, CheckShowsOnlyAGoodNewerDocument) {
     server.route("/server-error", 500, newer);
     server.route("/gone", 404, newer);
     server.route("/moved", 302, "", "Location: /newer\r\n");
-    server.route("/moved-nowhere", 302, newer);
+    server.route("/multiple-choices", 300, newer);
     server.route("/huge", 200, huge);
 
     const struct {
@@ -205,7 +205,7 @@ TEST_F(UpdateFetch, CheckShowsOnlyAGoodNewerDocument) {
         {"/server-error", std::nullopt},
         {"/gone", std::nullopt},
         {"/moved", offered},
-        {"/moved-nowhere", std::nullopt},
+        {"/multiple-choices", std::nullopt},
         {"/huge", std::nullopt},
     };
     for (const auto& c : cases) {
