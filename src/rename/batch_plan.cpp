@@ -3,6 +3,10 @@
 #include <QDir>
 #include <algorithm>
 #include <exception>
+#include <future>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "rename/safe_rename.h"
 
@@ -10,7 +14,8 @@ namespace kelvora {
 
 namespace {
 constexpr int MAX_ERROR_LINES = 10;
-}
+constexpr qsizetype MIN_ENTRIES_PER_WORKER = 1000;
+}  // namespace
 
 QString _get_initials(const BatchOptions& options) {
     if (!options.use_initials) return {};
@@ -62,11 +67,29 @@ std::optional<QString> _compute_new(const FolderEntry& entry, const BatchOptions
 
 QList<std::optional<QString>> compute_plan(const FolderEntries& entries, const BatchOptions& options,
                                            const SuggestionMap& suggestions) {
-    NameOptions name_options = batch_name_options(options);
-    QList<std::optional<QString>> plan;
-    plan.reserve(entries.size());
-    for (const FolderEntry& entry : entries)
-        plan.append(compute_with(entry, name_options, options.use_content, suggestions));
+    QList<std::optional<QString>> plan(entries.size());
+    // Every option change recomputes every row: large folders are shared out over the cores
+    // (one file-system look-up per entry dominates). Each worker writes its own slots.
+    std::optional<QString>* const out = plan.data();
+    auto compute_range = [&](qsizetype from, qsizetype to) {
+        NameOptions name_options = batch_name_options(options);
+        for (qsizetype i = from; i < to; ++i)
+            out[i] = compute_with(entries.at(i), name_options, options.use_content, suggestions);
+    };
+    const qsizetype workers =
+        std::clamp<qsizetype>(entries.size() / MIN_ENTRIES_PER_WORKER, 1, std::max(1u, std::thread::hardware_concurrency()));
+    const qsizetype chunk = (entries.size() + workers - 1) / workers;
+    std::vector<std::future<void>> others;
+    for (qsizetype w = 1; w < workers; ++w) {
+        const qsizetype from = w * chunk, to = std::min(entries.size(), from + chunk);
+        try {
+            others.push_back(std::async(std::launch::async, compute_range, from, to));
+        } catch (const std::system_error&) {
+            compute_range(from, to);  // no thread to be had: do it here
+        }
+    }
+    compute_range(0, std::min(entries.size(), chunk));
+    for (auto& f : others) f.get();
     return plan;
 }
 

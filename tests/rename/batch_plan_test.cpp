@@ -158,6 +158,18 @@ TEST_F(BatchPlanTest, NewNamesFromOptionsAndSuggestions) {
     }
 }
 
+// Large folders are computed in parts; the plan keeps the list order.
+TEST_F(BatchPlanTest, LargePlanKeepsTheOrder) {
+    FolderEntries entries;
+    for (int i = 0; i < 2500; ++i) entries.append(file(QString("f%1.txt").arg(i, 4, 10, QLatin1Char('0'))));
+    BatchOptions o = plain();
+    o.add_date = true;
+    const QList<std::optional<QString>> plan = compute_plan(entries, o, {});
+    ASSERT_EQ(plan.size(), entries.size());
+    for (int i = 0; i < entries.size(); ++i)
+        ASSERT_EQ(plan[i], QString("f%1_260205.txt").arg(i, 4, 10, QLatin1Char('0'))) << i;
+}
+
 TEST_F(BatchPlanTest, ApplyTallyCountsAndListsTheFirstTenErrors) {
     ApplyTally tally;
     tally.add({"a.txt", "a_1.txt", "적용"});

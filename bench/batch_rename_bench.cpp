@@ -1,0 +1,94 @@
+// The batch rename window on a folder of 10,000 entries: listing, the preview plan that
+// every option change recomputes, one apply run over every entry and undoing it.
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "app/startup.h"
+#include "rename/batch_plan.h"
+#include "rename/rename_history.h"
+
+using namespace kelvora;
+
+namespace {
+
+constexpr int ENTRIES = 10000;
+
+QString entry_name(int i) {
+    switch (i % 6) {
+    case 0: return QStringLiteral("회의록_%1.hwp").arg(i);
+    case 1: return QStringLiteral("보고서_v%1_%2.pdf").arg(i % 9 + 1).arg(i);
+    case 2: return QStringLiteral("scan%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+    case 3: return QStringLiteral("[과제A]계약서_OSJ_%1.docx").arg(i);
+    case 4: return QStringLiteral("견적서 %1.xlsx").arg(i);
+    default: return QStringLiteral("자료 모음 %1").arg(i);
+    }
+}
+
+template <typename F>
+double ms(F&& f) {
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
+
+int main() {
+    QTemporaryDir dir;
+    if (!dir.isValid()) return 1;
+    const QDateTime when(QDate(2026, 2, 5), QTime(12, 0));
+    for (int i = 0; i < ENTRIES; ++i) {
+        const QString path = QDir(dir.path()).filePath(entry_name(i));
+        if (i % 6 == 5) {
+            QDir().mkpath(path);
+        } else {
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly)) f.setFileTime(when, QFileDevice::FileModificationTime);
+        }
+    }
+
+    FolderEntries entries;
+    const double list_ms = ms([&] { entries = list_rename_entries(dir.path(), {}).value_or(FolderEntries{}); });
+    std::printf("list %lld entries: %.1f ms\n", static_cast<long long>(entries.size()), list_ms);
+
+    BatchOptions everything;
+    everything.use_initials = true;
+    everything.initials_choice = QStringLiteral("OSJ");
+    everything.bump_version = true;
+    everything.use_task = true;
+    everything.task_choice = QStringLiteral("과제A");
+    BatchOptions content = everything;
+    content.use_content = true;
+    SuggestionMap suggestions;
+    for (const FolderEntry& e : entries)
+        if (_is_content_target(e)) suggestions.insert(e.path, QStringLiteral("견적서_한빛상사"));
+
+    struct Run {
+        const char* label;
+        BatchOptions options;
+    };
+    for (const Run& run : {Run{"defaults (date)", BatchOptions{}}, Run{"every option", everything},
+                           Run{"every option + suggestions", content}}) {
+        double best = 1e9;
+        for (int pass = 0; pass < 5; ++pass)
+            best = std::min(best, ms([&] { compute_plan(entries, run.options, suggestions); }));
+        std::printf("preview plan, %s: %.1f ms (best of 5)\n", run.label, best);
+    }
+
+    ApplyTally tally;
+    const double apply_ms = ms([&] { tally = rename_entries(dir.path(), entries, everything, {}); });
+    std::printf("apply run: %d renamed, %d unchanged, %d errors in %.1f ms\n", tally.done, tally.unchanged,
+                tally.errors, apply_ms);
+
+    RenameHistory history;
+    history.add_batch(tally.renamed);
+    RevertTally reverted;
+    const double undo_ms = ms([&] { reverted = history._revert_entries(dir.path(), history.latest_batch()); });
+    std::printf("undo: %d restored, %d errors in %.1f ms\n", reverted.done, reverted.errors, undo_ms);
+    return 0;
+}

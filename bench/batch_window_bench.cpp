@@ -1,0 +1,58 @@
+// The batch rename window itself on a folder of 10,000 entries (offscreen): opening, one
+// option change (store + preview of every row + repaint), selecting all rows, and a new
+// listing. Settings go to a temporary home folder.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "app/startup.h"
+#include "rename/ui/batch_rename_dialog.h"
+
+using namespace kelvora;
+
+namespace {
+
+template <typename F>
+double ms(F&& f) {
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    QCoreApplication::processEvents();  // the repaint belongs to the change
+    return timer.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    if (!home.isValid()) return 1;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("USERPROFILE", home.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir dir;
+    const QDateTime when(QDate(2026, 2, 5), QTime(12, 0));
+    for (int i = 0; i < 10000; ++i) {
+        QFile f(QDir(dir.path()).filePath(QStringLiteral("문서_%1.pdf").arg(i, 5, 10, QLatin1Char('0'))));
+        if (f.open(QIODevice::WriteOnly)) f.setFileTime(when, QFileDevice::FileModificationTime);
+    }
+    const FolderEntries entries = list_rename_entries(dir.path(), {}).value_or(FolderEntries{});
+
+    auto* window = new QWidget(nullptr, Qt::Window);
+    BatchRenameDialog* dialog = nullptr;
+    std::printf("open with %lld rows: %.1f ms\n", static_cast<long long>(entries.size()),
+                ms([&] { dialog = new BatchRenameDialog(window, dir.path(), entries, NameConfig{"오세진", "OSJ", "osj", {}}); }));
+    for (int i = 0; i < 3; ++i)
+        std::printf("option change: %.1f ms\n", ms([&] { dialog->initials_check()->click(); }));
+    std::printf("select all + count: %.1f ms\n", ms([&] { dialog->select_all(); }));
+    std::printf("clear selection + count: %.1f ms\n", ms([&] { dialog->clear_selection(); }));
+    std::printf("new listing: %.1f ms\n", ms([&] { dialog->_reload_entries(); }));
+    delete window;
+    return 0;
+}
