@@ -24,31 +24,51 @@ namespace {
 
 constexpr quint32 NO_TOKEN = std::numeric_limits<quint32>::max();
 
-// Token text <-> dense id. Open addressing on the token's hash, so that looking up a
-// token already seen costs no allocation.
+// Token text <-> dense id. Open addressing over texts kept back to back, so that looking
+// up a token already seen costs no allocation and touches little memory.
 class TokenDict {
 public:
     quint32 intern(QStringView token) {
-        if ((strings_.size() + 1) * 2 > slots_.size()) grow();
-        const size_t hash = qHash(token, 0);
+        if ((spans_.size() + 1) * 2 > slots_.size()) grow();
+        const quint32 hash = hash_of(token);
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             Slot& slot = slots_[i];
             if (slot.id == NO_TOKEN) {
-                slot = {hash, quint32(strings_.size())};
-                strings_.push_back(token.toString());
+                slot = {hash, quint32(spans_.size())};
+                spans_.push_back({quint32(text_.size()), quint32(token.size())});
+                text_.insert(text_.end(), token.utf16(), token.utf16() + token.size());
                 return slot.id;
             }
-            if (slot.hash == hash && strings_[slot.id] == token) return slot.id;
+            if (slot.hash == hash && view(slot.id) == token) return slot.id;
         }
     }
-    const std::vector<QString>& strings() const { return strings_; }
-    quint32 size() const { return quint32(strings_.size()); }
+    quint32 size() const { return quint32(spans_.size()); }
+    QStringView view(quint32 id) const {
+        const Span& span = spans_[id];
+        return QStringView(text_.data() + span.offset, qsizetype(span.size));
+    }
+    std::vector<QString> strings() const {
+        std::vector<QString> out;
+        out.reserve(spans_.size());
+        for (quint32 id = 0; id < size(); ++id) out.push_back(view(id).toString());
+        return out;
+    }
 
 private:
     struct Slot {
-        size_t hash = 0;
+        quint32 hash = 0;
         quint32 id = NO_TOKEN;
     };
+    struct Span {
+        quint32 offset;
+        quint32 size;
+    };
+
+    static quint32 hash_of(QStringView token) {
+        quint64 h = 0xcbf29ce484222325ULL;
+        for (QChar c : token) h = (h ^ c.unicode()) * 0x100000001b3ULL;
+        return quint32(h ^ (h >> 32));
+    }
 
     void grow() {
         std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(1024, slots_.size() * 2)));
@@ -63,7 +83,8 @@ private:
 
     std::vector<Slot> slots_;
     size_t mask_ = 0;
-    std::vector<QString> strings_;
+    std::vector<Span> spans_;
+    std::vector<char16_t> text_;
 };
 
 // Set of (device, inode) pairs, open addressing.
@@ -157,30 +178,60 @@ private:
 
 class Walker {
 public:
-    Walker(FolderLister& lister, int max_depth, const ProfileCacheData* cache, const std::atomic<bool>& stop)
-        : lister_(lister), max_depth_(max_depth), cache_(cache), stop_(stop) {
+    Walker(FolderLister& lister, const QStringList& roots, int max_depth, const ProfileCacheData* cache,
+           const std::atomic<bool>& stop)
+        : lister_(lister), roots_(roots.begin(), roots.end()), max_depth_(max_depth), cache_(cache), stop_(stop) {
         if (cache_) {
             cache_remap_.assign(cache_->tokens.size(), NO_TOKEN);
             cache_used_.assign(cache_->folders.size(), false);
         }
     }
 
-    // True when the walk recorded exactly the cached folders, each with its cached
-    // profile: the cache file already says what a new one would.
-    bool cache_unchanged() const {
-        return cache_ && cache_hits_ == folders.size() && distinct_hits_ == size_t(cache_->folders.size());
-    }
-
-    void walk_root(const QString& root) {
-        if (max_depth_ < 0 || stopped()) return;
-        FolderStat st;
-        const std::unique_ptr<FolderHandle> folder = lister_.open(root, &st);
-        if (!folder || !visit_once(st, root)) return;
-        Listing& entries = listing_at(0);
-        if (folder->list(entries)) visit(*folder, root, 0, entries);
+    void walk() {
+        for (size_t r = 0; r < roots_.size() && max_depth_ >= 0 && !stopped(); ++r) {
+            const QString& root = roots_[r];
+            FolderStat st;
+            const std::unique_ptr<FolderHandle> folder = lister_.open(root, &st);
+            if (!folder || !visit_once(st, root)) continue;
+            Listing& entries = listing_at(0);
+            const quint32 old_key = cache_ ? cache_->find_root(root) : NO_CACHE_ENTRY;
+            if (folder->list(entries)) visit(*folder, root, 0, entries, ROOT_PARENT | quint32(r), old_key);
+        }
     }
 
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
+
+    // True when the walk recorded exactly the cached folders under the same roots, each
+    // with its cached profile: the cache file already says what a new one would.
+    bool cache_unchanged() const {
+        return cache_ && cache_hits_ == folders.size() && distinct_hits_ == cache_->folders.size() &&
+               cache_->roots == roots_;
+    }
+
+    // The new cache: every record by its parent and name.
+    QByteArray encode_cache(const std::vector<QString>& token_names) const {
+        std::vector<CacheRecord> records;
+        records.reserve(folders.size());
+        for (size_t i = 0; i < folders.size(); ++i) {
+            const Link& link = links_[i];
+            records.push_back({link.parent, std::string_view(names_).substr(link.name_offset, link.name_size),
+                               folders[i].mtime, profiles[i]});
+        }
+        return encode_profile_cache(roots_, token_names, counts, records);
+    }
+
+    std::vector<FolderRecord> folders;
+    std::vector<ProfileSlice> profiles;  // parallel to folders
+    std::vector<TokenCount> counts;
+    TokenDict dict;
+
+private:
+    // How a record hangs in the tree: its parent (a record, or ROOT_PARENT | root) and name.
+    struct Link {
+        quint32 parent;
+        quint32 name_offset;
+        quint32 name_size;
+    };
 
     // Remembers a folder's real location; false when it was visited before.
     bool visit_once(const FolderStat& st, const QString& path) {
@@ -191,20 +242,16 @@ public:
         return true;
     }
 
-    std::vector<FolderRecord> folders;
-    std::vector<ProfileSlice> profiles;  // parallel to folders
-    std::vector<TokenCount> counts;
-    TokenDict dict;
-
-private:
     // The listing buffer of a level, kept between folders so its memory is reused.
     Listing& listing_at(int level) {
         if (size_t(level) >= listings_.size()) listings_.resize(size_t(level) + 1);
         return listings_[size_t(level)];
     }
 
-    // entries: the folder's listing; the folder is already marked visited.
-    void visit(FolderHandle& folder, const QString& path, int level, const Listing& entries) {
+    // entries: the folder's listing; the folder is already marked visited. key: the
+    // folder as a parent in the new cache, old_key: in the loaded one (or none).
+    void visit(FolderHandle& folder, const QString& path, int level, const Listing& entries, quint32 key,
+               quint32 old_key) {
         Listing& child_entries = listing_at(level + 1);
         const bool below_limit = level + 1 <= max_depth_;
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -216,40 +263,39 @@ private:
             if (SKIP_DIRS().contains(lower)) continue;
 
             const QString child = join_path(path, name);
+            const quint32 child_old_key = old_key == NO_CACHE_ENTRY ? NO_CACHE_ENTRY : cache_->find(old_key, name_utf8);
+            const CachedFolder* entry = child_old_key == NO_CACHE_ENTRY ? nullptr : &cache_->folders[child_old_key];
+
+            // Folders to walk into or to sample are opened, which also gives their status.
             FolderStat st;
             std::unique_ptr<FolderHandle> handle;
-            if (below_limit) handle = folder.open_entry(name_utf8, &st);
+            if (below_limit || !entry) handle = folder.open_entry(name_utf8, &st);
             if (!handle) st = folder.stat_entry(name_utf8);
+            const quint32 record = quint32(folders.size());
             folders.push_back({child, std::move(lower), level + 1, st.mtime});
+            links_.push_back({key, quint32(names_.size()), quint32(name_utf8.size())});
+            names_.append(name_utf8);
 
             const bool descend = below_limit && visit_once(st, child);
-            const CachedFolder* cached = cached_profile(child, st.mtime);
-            if (!cached && !handle && !below_limit) {
-                FolderStat again;
-                handle = folder.open_entry(name_utf8, &again);
-            }
+            const bool cached = entry && entry->mtime == st.mtime;
+            if (!cached && !handle && entry) handle = folder.open_entry(name_utf8, &st);
             const bool listed = handle && (descend || !cached) && handle->list(child_entries);
             if (!listed) child_entries.clear();
-            profiles.push_back(cached ? reuse_profile(*cached) : build_profile(child_entries));
-            if (descend && listed) visit(*handle, child, level + 1, child_entries);
+            profiles.push_back(cached ? reuse_profile(child_old_key) : build_profile(child_entries));
+            if (descend && listed) visit(*handle, child, level + 1, child_entries, record, child_old_key);
         }
     }
 
-    const CachedFolder* cached_profile(const QString& path, double mtime) const {
-        if (!cache_) return nullptr;
-        const auto it = cache_->folders.constFind(path);
-        return it != cache_->folders.cend() && it->mtime == mtime ? &*it : nullptr;
-    }
-
-    ProfileSlice reuse_profile(const CachedFolder& cached) {
+    ProfileSlice reuse_profile(quint32 index) {
         ++cache_hits_;
-        if (cached.index < cache_used_.size() && !cache_used_[cached.index]) {
-            cache_used_[cached.index] = true;
+        if (!cache_used_[index]) {
+            cache_used_[index] = true;
             ++distinct_hits_;
         }
-        const ProfileSlice slice{quint32(counts.size()), cached.profile.size};
-        for (quint32 k = 0; k < cached.profile.size; ++k) {
-            const TokenCount& tc = cache_->counts[cached.profile.first + k];
+        const ProfileSlice cached = cache_->folders[index].profile;
+        const ProfileSlice slice{quint32(counts.size()), cached.size};
+        for (quint32 k = 0; k < cached.size; ++k) {
+            const TokenCount& tc = cache_->counts[cached.first + k];
             quint32& id = cache_remap_[tc.token];
             if (id == NO_TOKEN) id = dict.intern(cache_->tokens[tc.token]);
             counts.push_back({id, tc.count});
@@ -282,9 +328,12 @@ private:
     }
 
     FolderLister& lister_;
+    const std::vector<QString> roots_;
     const int max_depth_;
     const ProfileCacheData* cache_;
     const std::atomic<bool>& stop_;
+    std::vector<Link> links_;  // parallel to folders
+    std::string names_;        // UTF-8 record names back to back
     std::vector<quint32> cache_remap_;
     std::vector<bool> cache_used_;
     size_t cache_hits_ = 0;
@@ -299,7 +348,7 @@ private:
 
 // Document frequencies, inverse document frequencies and posting lists over the folders'
 // name tokens united with their profile tokens.
-std::optional<IndexTables> build_tables(Walker& walk, const std::atomic<bool>& stop) {
+std::optional<IndexTables> build_tables(Walker& walk, const std::atomic<bool>& stop, std::vector<QString>* token_names) {
     struct Occurrence {
         quint32 token;
         Posting posting;
@@ -338,6 +387,7 @@ std::optional<IndexTables> build_tables(Walker& walk, const std::atomic<bool>& s
     }
 
     // Lay the posting lists out back to back, each keeping folder order.
+    *token_names = walk.dict.strings();
     const double n = walk.folders.empty() ? 1.0 : double(walk.folders.size());
     std::vector<quint32> next(df.size());
     tables.terms.reserve(qsizetype(df.size()));
@@ -345,7 +395,7 @@ std::optional<IndexTables> build_tables(Walker& walk, const std::atomic<bool>& s
     for (size_t id = 0; id < df.size(); ++id) {
         next[id] = offset;
         if (df[id] == 0) continue;
-        tables.terms.insert(walk.dict.strings()[id], {std::log(1.0 + n / (1.0 + double(df[id]))), offset, df[id]});
+        tables.terms.insert((*token_names)[id], {std::log(1.0 + n / (1.0 + double(df[id]))), offset, df[id]});
         offset += df[id];
     }
     tables.postings.resize(occurrences.size());
@@ -362,20 +412,15 @@ std::optional<IndexTables> learn_folder_profiles(const QStringList& roots, int m
     bool unchanged = false;
     {
         const std::optional<ProfileCacheData> cache = read_profile_cache(cache_file);
-        Walker walk(lister, max_depth, cache ? &*cache : nullptr, stop);
-        for (const QString& root : roots) walk.walk_root(root);
+        Walker walk(lister, roots, max_depth, cache ? &*cache : nullptr, stop);
+        walk.walk();
         if (walk.stopped()) return std::nullopt;
 
-        tables = build_tables(walk, stop);
+        std::vector<QString> token_names;
+        tables = build_tables(walk, stop, &token_names);
         if (!tables) return std::nullopt;
         unchanged = walk.cache_unchanged();
-        if (!unchanged) {
-            std::vector<CacheRecord> records;
-            records.reserve(walk.folders.size());
-            for (size_t i = 0; i < walk.folders.size(); ++i)
-                records.push_back({&walk.folders[i].path, walk.folders[i].mtime, walk.profiles[i]});
-            encoded = encode_profile_cache(walk.dict.strings(), walk.counts, records);
-        }
+        if (!unchanged) encoded = walk.encode_cache(token_names);
         tables->folders = std::move(walk.folders);
     }
     if (stop.load(std::memory_order_relaxed)) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 #include <QtEndian>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -42,10 +43,14 @@ public:
         std::memcpy(&v, &bits, sizeof v);
         return v;
     }
-    QString text() {
+    std::string_view bytes() {
         const quint32 n = u32();
         if (!take(n)) return {};
-        return QString::fromUtf8(data_ - n, n);
+        return {data_ - n, n};
+    }
+    QString text() {
+        const std::string_view b = bytes();
+        return QString::fromUtf8(b.data(), qsizetype(b.size()));
     }
     // A count of items of at least item_size bytes each must fit in what is left.
     quint32 count(qsizetype item_size) {
@@ -96,6 +101,10 @@ public:
         at_ = encoder_.appendToBuffer(at_, s);
         qToLittleEndian(quint32(at_ - length_at - 4), length_at);
     }
+    void bytes(std::string_view b) {
+        u32(quint32(b.size()));
+        raw(b.data(), qsizetype(b.size()));
+    }
     // The most bytes text(s) can take.
     static qsizetype text_bound(const QString& s) { return 4 + 3 * s.size(); }
 
@@ -129,12 +138,20 @@ std::optional<ProfileCacheData> parse_profile_cache(const QByteArray& bytes) {
     data.tokens.reserve(std::min<quint32>(token_count, MAX_RESERVE));
     for (quint32 i = 0; i < token_count && in.ok(); ++i) data.tokens.push_back(in.text());
 
-    const quint32 folder_count = in.count(4 + 8 + 4);
+    const quint32 root_count = in.count(4);
+    for (quint32 i = 0; i < root_count && in.ok(); ++i) data.roots.push_back(in.text());
+
+    const quint32 folder_count = in.count(4 + 4 + 8 + 4);
     data.folders.reserve(std::min<quint32>(folder_count, MAX_RESERVE));
     for (quint32 i = 0; i < folder_count && in.ok(); ++i) {
-        const QString path = in.text();
         CachedFolder folder;
-        folder.index = i;
+        folder.parent = in.u32();
+        const bool parent_ok = (folder.parent & ROOT_PARENT) ? (folder.parent & ~ROOT_PARENT) < root_count
+                                                             : folder.parent < i;
+        const std::string_view name = in.bytes();
+        folder.name_offset = quint32(data.names.size());
+        folder.name_size = quint32(name.size());
+        data.names.append(name);
         folder.mtime = in.f64();
         const quint32 pairs = in.count(8);
         folder.profile = {quint32(data.counts.size()), pairs};
@@ -143,10 +160,11 @@ std::optional<ProfileCacheData> parse_profile_cache(const QByteArray& bytes) {
             if (tc.token >= token_count || tc.count == 0) in.fail();
             data.counts.push_back(tc);
         }
-        if (!std::isfinite(folder.mtime)) in.fail();
-        data.folders.insert(path, folder);
+        if (!parent_ok || name.empty() || !std::isfinite(folder.mtime)) in.fail();
+        data.folders.push_back(folder);
     }
     if (!in.ok() || in.left() != 0) return std::nullopt;
+    data.build_lookup();
     return data;
 }
 
@@ -161,8 +179,8 @@ std::optional<ProfileCacheData> read_profile_cache(const QString& file) {
     return parse_profile_cache(bytes);
 }
 
-QByteArray encode_profile_cache(const std::vector<QString>& tokens, const std::vector<TokenCount>& counts,
-                                const std::vector<CacheRecord>& records) {
+QByteArray encode_profile_cache(const std::vector<QString>& roots, const std::vector<QString>& tokens,
+                                const std::vector<TokenCount>& counts, const std::vector<CacheRecord>& records) {
     // Only tokens that some profile uses are stored, renumbered in order of first use.
     constexpr quint32 UNUSED = std::numeric_limits<quint32>::max();
     std::vector<quint32> remap(tokens.size(), UNUSED);
@@ -177,18 +195,22 @@ QByteArray encode_profile_cache(const std::vector<QString>& tokens, const std::v
         }
     }
 
-    qsizetype bound = HEADER_SIZE + 8;
+    qsizetype bound = HEADER_SIZE + 12;
     for (quint32 t : used) bound += Writer::text_bound(tokens[t]);
-    for (const CacheRecord& r : records) bound += Writer::text_bound(*r.path) + 12 + 8 * qsizetype(r.profile.size);
+    for (const QString& root : roots) bound += Writer::text_bound(root);
+    for (const CacheRecord& r : records) bound += 4 + 4 + qsizetype(r.name.size()) + 12 + 8 * qsizetype(r.profile.size);
 
     Writer out(bound);
     out.raw(PROFILE_CACHE_MAGIC, MAGIC_SIZE);
     out.u32(PROFILE_CACHE_VERSION);
     out.u32(quint32(used.size()));
     for (quint32 t : used) out.text(tokens[t]);
+    out.u32(quint32(roots.size()));
+    for (const QString& root : roots) out.text(root);
     out.u32(quint32(records.size()));
     for (const CacheRecord& r : records) {
-        out.text(*r.path);
+        out.u32(r.parent);
+        out.bytes(r.name);
         out.f64(r.mtime);
         out.u32(r.profile.size);
         for (quint32 k = 0; k < r.profile.size; ++k) {
@@ -211,13 +233,59 @@ bool write_profile_cache(const QString& file, const QByteArray& encoded) {
     return out.commit();
 }
 
+namespace {
+
+quint32 lookup_hash(quint32 parent, std::string_view name) {
+    quint64 h = 0xcbf29ce484222325ULL ^ (quint64(parent) * 0x9E3779B97F4A7C15ULL);
+    for (char c : name) h = (h ^ uchar(c)) * 0x100000001b3ULL;
+    return quint32(h ^ (h >> 32));
+}
+
+}  // namespace
+
+void ProfileCacheData::build_lookup() {
+    size_t capacity = 16;
+    while (capacity < folders.size() * 2) capacity *= 2;
+    slots_.assign(capacity, 0);
+    const size_t mask = capacity - 1;
+    for (quint32 i = 0; i < folders.size(); ++i) {
+        size_t at = lookup_hash(folders[i].parent, name_of(folders[i])) & mask;
+        while (slots_[at] != 0) at = (at + 1) & mask;
+        slots_[at] = i + 1;
+    }
+}
+
+quint32 ProfileCacheData::find(quint32 parent, std::string_view name) const {
+    if (slots_.empty()) return NO_CACHE_ENTRY;
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = lookup_hash(parent, name) & mask; slots_[at] != 0; at = (at + 1) & mask) {
+        const CachedFolder& f = folders[slots_[at] - 1];
+        if (f.parent == parent && name_of(f) == name) return slots_[at] - 1;
+    }
+    return NO_CACHE_ENTRY;
+}
+
+quint32 ProfileCacheData::find_root(const QString& path) const {
+    const auto it = std::find(roots.begin(), roots.end(), path);
+    return it == roots.end() ? NO_CACHE_ENTRY : ROOT_PARENT | quint32(it - roots.begin());
+}
+
+QString ProfileCacheData::path_of(quint32 index) const {
+    const CachedFolder& f = folders[index];
+    const QString parent = (f.parent & ROOT_PARENT) ? roots[f.parent & ~ROOT_PARENT] : path_of(f.parent);
+    const std::string_view name = name_of(f);
+    const QString child = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return parent.endsWith(u'/') ? parent + child : parent + u'/' + child;
+}
+
 QHash<QString, CachedProfile> profile_cache_map(const ProfileCacheData& data) {
     QHash<QString, CachedProfile> map;
-    for (auto it = data.folders.cbegin(); it != data.folders.cend(); ++it) {
-        CachedProfile& entry = map[it.key()];
-        entry.mtime = it->mtime;
-        for (quint32 k = 0; k < it->profile.size; ++k) {
-            const TokenCount& tc = data.counts[it->profile.first + k];
+    for (quint32 i = 0; i < data.folders.size(); ++i) {
+        const CachedFolder& f = data.folders[i];
+        CachedProfile& entry = map[data.path_of(i)];
+        entry.mtime = f.mtime;
+        for (quint32 k = 0; k < f.profile.size; ++k) {
+            const TokenCount& tc = data.counts[f.profile.first + k];
             entry.counts[data.tokens[tc.token]] += int(tc.count);
         }
     }

@@ -12,12 +12,11 @@ using namespace kelvora;
 
 namespace {
 
-// Two folders: "/t/a" with {보고서: 2, ext.pdf: 1}, "/t/b" with an empty profile.
+// Two folders: "/t/a" with {보고서: 2, ext.pdf: 1}, "/t/a/b" with an empty profile.
 QByteArray sample_cache() {
     const std::vector<QString> tokens = {"unused", "보고서", QChar(0) + QStringLiteral("ext.pdf")};
     const std::vector<TokenCount> counts = {{1, 2}, {2, 1}};
-    static const QString a = "/t/a", b = "/t/b";
-    return encode_profile_cache(tokens, counts, {{&a, 1.5, {0, 2}}, {&b, 0.0, {2, 0}}});
+    return encode_profile_cache({"/t"}, tokens, counts, {{ROOT_PARENT | 0, "a", 1.5, {0, 2}}, {0, "b", 0.0, {2, 0}}});
 }
 
 QByteArray with_u32(QByteArray bytes, qsizetype at, quint32 value) {
@@ -34,8 +33,12 @@ TEST(ProfileCache, RoundTripKeepsOnlyUsedTokens) {
     EXPECT_EQ(map.value("/t/a").mtime, 1.5);
     const QHash<QString, int> expected = {{"보고서", 2}, {QChar(0) + QStringLiteral("ext.pdf"), 1}};
     EXPECT_EQ(map.value("/t/a").counts, expected);
-    EXPECT_TRUE(map.contains("/t/b"));
-    EXPECT_TRUE(map.value("/t/b").counts.isEmpty());
+    EXPECT_TRUE(map.contains("/t/a/b"));
+    EXPECT_TRUE(map.value("/t/a/b").counts.isEmpty());
+    EXPECT_EQ(data->find(data->find_root("/t"), "a"), 0u);
+    EXPECT_EQ(data->find(0, "b"), 1u);
+    EXPECT_EQ(data->find(0, "a"), NO_CACHE_ENTRY);
+    EXPECT_EQ(data->find_root("/t/"), NO_CACHE_ENTRY);
 }
 
 TEST(ProfileCache, WrittenAtomicallyAndReadBack) {
@@ -59,7 +62,8 @@ TEST(ProfileCache, EveryTruncationIsRejected) {
 TEST(ProfileCache, DamagedCountsIndexesAndHeadersAreRejected) {
     const QByteArray full = sample_cache();
     // Offsets in the sample: magic 0, version 8, token count 12, "보고서" at 16 (4 + 9 bytes),
-    // ext token at 29 (4 + 8), folder count 41, "/t/a" at 45, its time at 53, pairs at 61.
+    // ext token at 29 (4 + 8), root count 41, "/t" at 45, folder count 51; folder "a": parent
+    // 55, name 59, time 64, pair count 72, pairs at 76; folder "b": parent 92.
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -67,20 +71,24 @@ TEST(ProfileCache, DamagedCountsIndexesAndHeadersAreRejected) {
     QByteArray foreign = full;
     foreign[0] = 'X';
     QByteArray nan_time = full;
-    qToLittleEndian(quint64(0x7ff8000000000000ULL), nan_time.data() + 53);
+    qToLittleEndian(quint64(0x7ff8000000000000ULL), nan_time.data() + 64);
     const std::vector<Case> cases = {
         {"foreign magic", foreign},
         {"other version", with_u32(full, 8, PROFILE_CACHE_VERSION + 1)},
         {"huge token count", with_u32(full, 12, 0xFFFFFFFFu)},
         {"huge string length", with_u32(full, 16, 0x7FFFFFFFu)},
-        {"huge folder count", with_u32(full, 41, 0x10000000u)},
-        {"huge pair count", with_u32(full, 61, 0xFFFFFFF0u)},
-        {"token index out of range", with_u32(full, 65, 2)},
-        {"zero count", with_u32(full, 69, 0)},
+        {"huge root count", with_u32(full, 41, 0x40000000u)},
+        {"huge folder count", with_u32(full, 51, 0x10000000u)},
+        {"root index out of range", with_u32(full, 55, ROOT_PARENT | 1)},
+        {"huge pair count", with_u32(full, 72, 0xFFFFFFF0u)},
+        {"token index out of range", with_u32(full, 76, 2)},
+        {"zero count", with_u32(full, 80, 0)},
+        {"parent not before its child", with_u32(full, 92, 1)},
         {"not a number as time", nan_time},
     };
     ASSERT_TRUE(parse_profile_cache(full).has_value());
-    ASSERT_TRUE(parse_profile_cache(with_u32(full, 65, 1)).has_value());  // the offsets are right
+    ASSERT_TRUE(parse_profile_cache(with_u32(full, 76, 1)).has_value());  // the offsets are right
+    ASSERT_TRUE(parse_profile_cache(with_u32(full, 92, ROOT_PARENT)).has_value());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(parse_profile_cache(c.bytes).has_value());
