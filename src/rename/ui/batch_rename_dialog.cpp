@@ -18,7 +18,6 @@
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <system_error>
 
 #include "app/look.h"
@@ -417,12 +416,7 @@ void BatchRenameDialog::_refresh_previews() {
     _update_count();
 }
 
-QList<int> BatchRenameDialog::selected_rows() const {
-    QList<int> rows;
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
+QList<int> BatchRenameDialog::selected_rows() const { return kelvora::selected_rows(table_); }
 
 void BatchRenameDialog::_update_count() {
     set_caption(count_, QStringLiteral("전체 %1개 · 선택 %2개")
@@ -456,12 +450,12 @@ QList<QRadioButton*> BatchRenameDialog::date_radios() const {
 
 void BatchRenameDialog::set_suggestions(const SuggestionMap& suggestions) {
     suggestions_ = suggestions;
-    _refresh_previews();
+    if (options_.use_content) _refresh_previews();
 }
 
 void BatchRenameDialog::merge_suggestions(const SuggestionMap& suggestions) {
     suggestions_.insert(suggestions);
-    _refresh_previews();
+    if (options_.use_content) _refresh_previews();
 }
 
 void BatchRenameDialog::_start_analysis() {

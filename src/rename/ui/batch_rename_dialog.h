@@ -65,7 +65,8 @@ public:
 
     // ---- content suggestions (filled by the content analysis)
     const SuggestionMap& suggestions() const { return suggestions_; }
-    // Replaces the map / stores the given paths' suggestions, then recomputes the previews.
+    // Replace the map / store the given paths' suggestions; the previews follow while the
+    // content option is on (they do not use suggestions otherwise).
     void set_suggestions(const SuggestionMap& suggestions);
     void merge_suggestions(const SuggestionMap& suggestions);
     void _start_analysis();

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "app/ui/style.h"
 #include "i18n/ui/text_hooks.h"
@@ -136,10 +135,7 @@ void RenameHistoryWindow::_fill() {
 
 void RenameHistoryWindow::_undo_selected() {
     if (!owner_) return;
-    QList<int> rows;
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    const QList<int> records = owner_->history().not_undone(rows);
+    const QList<int> records = owner_->history().not_undone(selected_rows(table_));
     if (records.isEmpty()) {
         show_info(this, "처리 내역", "되돌릴 항목(아직 '적용' 상태)을 선택하세요.");
         return;

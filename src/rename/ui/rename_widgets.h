@@ -1,6 +1,7 @@
 #pragma once
 // Small building blocks shared by the batch window and its history window.
 
+#include <QList>
 #include <QString>
 
 class QFont;
@@ -20,5 +21,7 @@ QLabel* styled_label(const QString& text, const QFont& font, const char* colour 
 // A headings-only table: whole rows, Ctrl/Shift multiple selection, fixed row height, a
 // vertical scroll bar at all times.
 void set_up_list_view(QTableView* view);
+// The selected rows of such a table, in list order.
+QList<int> selected_rows(const QTableView* view);
 
 }  // namespace kelvora

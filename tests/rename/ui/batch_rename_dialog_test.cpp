@@ -364,10 +364,16 @@ TEST_F(BatchRenameDialogTest, SuggestionsReachOnlyTheRowsTheyChange) {
     EXPECT_TRUE(dialog->analysis_status()->text().isEmpty());
     EXPECT_EQ(dialog->suggestions().size(), 2);
     EXPECT_EQ(analysis_starts, 1);
+    dialog->merge_suggestions({{dir.path("메모.txt"), "회의록"}});
+    EXPECT_EQ(preview(2), "메모_260205.txt");
 
-    // A row that turns from unchanged to changed also recolours its first cell.
+    // On again: what arrived meanwhile shows at once.
     dialog->date_check()->click();
     dialog->content_check()->click();
+    EXPECT_EQ(analysis_starts, 2);
+    EXPECT_EQ(preview(2), "회의록.txt");
+
+    // A row that turns from unchanged to changed also recolours its first cell.
     changed.ranges.clear();
     dialog->merge_suggestions({{dir.path("a.pdf"), "계약서"}});
     ASSERT_EQ(changed.ranges.size(), 2);
