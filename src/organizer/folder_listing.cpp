@@ -5,6 +5,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -17,10 +19,23 @@
 
 namespace kelvora {
 
+char* Listing::reserve(size_t n) {
+    if (used_ + n > capacity_) {
+        const size_t capacity = std::max(used_ + n, capacity_ * 2);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (used_) std::memcpy(grown.get(), buffer_.get(), used_);
+        buffer_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    return buffer_.get() + used_;
+}
+
 void Listing::add(std::string_view name, EntryKind kind) {
-    items_.push_back({quint32(names_.size()), quint32(name.size()), kind});
-    names_.append(name);
-    names_.push_back('\0');  // so that a name can go to the system as it is
+    char* at = reserve(name.size() + 1);
+    std::memcpy(at, name.data(), name.size());
+    at[name.size()] = '\0';  // so that a name can go to the system as it is
+    commit(name.size() + 1);
+    add_in_place(at, name.size(), kind);
 }
 
 QString Listing::name(size_t i) const {
@@ -157,14 +172,20 @@ private:
 #ifdef Q_OS_LINUX
         if (listed_ && ::lseek(fd_, 0, SEEK_SET) != 0) return false;
         listed_ = true;
-        alignas(dirent64) static thread_local char buffer[64 * 1024];
+        // The records land in the listing's own buffer and their names stay there.
+        constexpr size_t CHUNK = 32 * 1024;
         for (;;) {
-            const ssize_t n = ::getdents64(fd_, buffer, sizeof buffer);
+            char* chunk = out.reserve(CHUNK + alignof(dirent64));
+            char* records = chunk + (alignof(dirent64) - reinterpret_cast<quintptr>(chunk) % alignof(dirent64)) % alignof(dirent64);
+            const ssize_t n = ::getdents64(fd_, records, CHUNK);
             if (n <= 0) return n == 0;
+            out.commit(size_t(records - chunk) + size_t(n));
             for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+                const auto* e = reinterpret_cast<const dirent64*>(records + at);
                 at += e->d_reclen;
-                add_entry(out, e->d_name, e->d_type);
+                const char* name = e->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+                out.add_in_place(name, std::strlen(name), kind_of(name, e->d_type));
             }
         }
 #else

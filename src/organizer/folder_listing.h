@@ -13,17 +13,27 @@ namespace kelvora {
 
 enum class EntryKind : quint8 { Folder, File, Other, Unknown };  // links are Other
 
-// The entries of one folder, names kept as UTF-8 in one buffer (no allocation per entry).
+// The entries of one folder, names kept as NUL-terminated UTF-8 in one buffer (no
+// allocation per entry; a lister may read the system's records straight into it).
 class Listing {
 public:
     void clear() {
-        names_.clear();
+        used_ = 0;
         items_.clear();
     }
     void add(std::string_view name, EntryKind kind);
+    // Room for n more bytes at the end of the buffer; commit(k) keeps the first k of them.
+    char* reserve(size_t n);
+    void commit(size_t n) { used_ += n; }
+    // Adds a name that already sits NUL-terminated in the buffer.
+    void add_in_place(const char* name, size_t size, EntryKind kind) {
+        items_.push_back({quint32(name - buffer_.get()), quint32(size), kind});
+    }
+
     size_t size() const { return items_.size(); }
     EntryKind kind(size_t i) const { return items_[i].kind; }
-    std::string_view name_utf8(size_t i) const { return {names_.data() + items_[i].offset, items_[i].size}; }
+    // NUL-terminated.
+    std::string_view name_utf8(size_t i) const { return {buffer_.get() + items_[i].offset, items_[i].size}; }
     QString name(size_t i) const;
 
 private:
@@ -32,7 +42,9 @@ private:
         quint32 size;
         EntryKind kind;
     };
-    std::string names_;
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0;
+    size_t used_ = 0;
     std::vector<Item> items_;
 };
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "organizer/folder_profile_index.h"
@@ -158,6 +159,26 @@ TEST_F(FolderWalk, SamplesOnlyRegularFilesWithoutOfficeLockOrDotNames) {
     learn_tree();
     const Profile expected = {{"보고서", 1}, {EXT_PDF, 1}, {"readme", 1}};
     EXPECT_EQ(profile_of("docs"), expected);
+}
+
+TEST_F(FolderWalk, DecodesFileNamesBeyondAscii) {
+    tree.write("f/😀😀_보고서·Ärger.txt");
+#ifndef Q_OS_WIN
+    // A name that is not UTF-8 is still sampled, its bad byte replaced.
+    const QByteArray bad = QFile::encodeName(tree.path("f")) + "/bad\xff_budget.txt";
+    FILE* raw = std::fopen(bad.constData(), "w");
+    ASSERT_NE(raw, nullptr);
+    std::fclose(raw);
+#endif
+    learn_tree();
+    const QHash<QString, int> profile = profile_of("f");
+    EXPECT_EQ(profile.value("😀😀"), 1);
+    EXPECT_EQ(profile.value("보고서"), 1);
+    EXPECT_EQ(profile.value("ärger"), 1);
+#ifndef Q_OS_WIN
+    EXPECT_EQ(profile.value("budget"), 1);
+    EXPECT_EQ(profile.value(QStringLiteral("bad") + QChar(0xFFFD)), 1);
+#endif
 }
 
 TEST_F(FolderWalk, OnlyTheFirstEightTokensOfAFileNameCount) {
