@@ -127,7 +127,6 @@ void UpdateNoticeDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (shownOnce_) return;
     shownOnce_ = true;
-    raise();
     activateWindow();
     update_->setFocus(Qt::OtherFocusReason);
     QTimer::singleShot(TOPMOST_MS, this, &UpdateNoticeDialog::_release_topmost);
