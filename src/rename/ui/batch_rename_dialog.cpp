@@ -55,11 +55,12 @@ const char* const VALUE_PROPERTY = "choiceValue";
 
 int char_width(const QFont& font, int chars) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * chars; }
 
-QString button_styles() {
+// Each button carries its own style: a sheet on the window would also style (and reset the
+// background of) the history windows opened over it.
+QString batch_apply_style() {
     return QStringLiteral(
                "QPushButton#BatchApply { padding: 8px 16px; color: #ffffff; background: %1; border: none; }"
-               "QPushButton#BatchApply:hover, QPushButton#BatchApply:pressed { background: %2; }"
-               "QPushButton#Undo { padding: 8px 10px; }")
+               "QPushButton#BatchApply:hover, QPushButton#BatchApply:pressed { background: %2; }")
         .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_PRESSED));
 }
 
@@ -126,7 +127,6 @@ BatchRenameDialog::BatchRenameDialog(QWidget* window, const QString& source_dir,
 
 void BatchRenameDialog::_build() {
     apply_modern_style(window_);
-    window_->setStyleSheet(button_styles());
 
     auto* outer = new QVBoxLayout(window_);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -312,8 +312,10 @@ QWidget* BatchRenameDialog::build_bottom_bar() {
     apply_ = tr_button("✔ 선택 항목 일괄 변경");
     apply_->setObjectName(QStringLiteral("BatchApply"));
     apply_->setFont(ui_font(11, true));
+    apply_->setStyleSheet(batch_apply_style());
     for (QPushButton* button : {undo_, history_btn_}) {
         button->setObjectName(QStringLiteral("Undo"));
+        button->setStyleSheet(QStringLiteral("QPushButton#Undo { padding: 8px 10px; }"));
         button->setFont(ui_font(10));
         button->setEnabled(false);
     }
