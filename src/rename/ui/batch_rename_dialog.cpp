@@ -168,10 +168,7 @@ void BatchRenameDialog::_build() {
     content_line->addStretch(1);
     body->addSpacing(4);
     body->addLayout(content_line);
-    connect(content_check_, &QCheckBox::clicked, this, [this](bool on) {
-        options_.use_content = on;
-        _on_content_toggle();
-    });
+    connect(content_check_, &QCheckBox::clicked, this, &BatchRenameDialog::_on_content_toggle);
 
     auto* list_header = new QHBoxLayout;
     list_header->addWidget(styled_label("파일/폴더 목록  (Ctrl·Shift 클릭으로 다중 선택)", ui_font(9, true)));
@@ -395,6 +392,7 @@ void BatchRenameDialog::_on_task_edit_close() {
 }
 
 void BatchRenameDialog::_on_content_toggle() {
+    options_.use_content = content_check_->isChecked();
     _save_options();
     if (options_.use_content)
         _start_analysis();

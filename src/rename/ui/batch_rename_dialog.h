@@ -59,6 +59,7 @@ public:
     // Opens the task list editor over this window; returns it (it deletes itself when closed).
     TaskEditDialog* _open_task_editor();
     void _on_task_edit_close();
+    // The content check box's handler: takes the box's state as the option.
     void _on_content_toggle();
     void select_all();
     void clear_selection();
