@@ -176,10 +176,20 @@ QImage _preprocess_for_ocr(const QImage& img) {
     if (grey.isNull()) return QImage();
     grey = lanczos_enlarge(grey, _tesseract_enlargement(grey.width(), grey.height()));
     if (grey.isNull()) return QImage();
-    grey = autocontrast(sharpen3x3(grey), 2);
-    double mean = 0;
-    const bool has_pixels = mean_grey(grey, &mean);
-    return threshold_grey(grey, _ocr_threshold(has_pixels ? std::optional<double>(mean) : std::nullopt));
+    grey = sharpen3x3(grey);
+    // Auto-contrast and threshold as one mapping: the mean after auto-contrast follows from
+    // the histogram, so the image is rewritten once.
+    const std::array<qint64, 256> histogram = grey_histogram(grey);
+    const std::array<uchar, 256> contrast = autocontrast_lut(histogram, 2);
+    double sum = 0, count = 0;
+    for (size_t i = 0; i < 256; ++i) {
+        sum += double(contrast[i]) * double(histogram[i]);
+        count += double(histogram[i]);
+    }
+    const int threshold = _ocr_threshold(count > 0 ? std::optional<double>(sum / count) : std::nullopt);
+    std::array<uchar, 256> final_lut{};
+    for (size_t i = 0; i < 256; ++i) final_lut[i] = contrast[i] > threshold ? 255 : 0;
+    return apply_lut(grey, final_lut);
 }
 
 std::optional<QString> _run_tesseract_ocr(const QImage& img, const QString& config) {

@@ -11,13 +11,15 @@ namespace {
 
 inline uchar clamp_u8(int v) { return uchar(std::clamp(v, 0, 255)); }
 
-// Fixed-point Lanczos weights for one output coordinate.
+// Fixed-point Lanczos weights for one output coordinate: at most 7 taps for an enlargement.
+constexpr int MAX_TAPS = 7;
+constexpr int PRECISION = 14;
+
 struct Taps {
     int first = 0;
-    std::vector<int> weights;
+    int count = 0;
+    std::array<int, MAX_TAPS> weights{};
 };
-
-constexpr int PRECISION = 22;
 
 double lanczos3(double x) {
     x = std::fabs(x);
@@ -32,22 +34,19 @@ std::vector<Taps> enlarge_taps(int in_size, int factor) {
     for (size_t out = 0; out < taps.size(); ++out) {
         const double center = (double(out) + 0.5) / factor;
         const int lo = std::max(int(center - 3.0 + 0.5), 0);
-        const int hi = std::min(int(center + 3.0 + 0.5), in_size);
-        std::vector<double> w;
+        const int hi = std::min({int(center + 3.0 + 0.5), in_size, lo + MAX_TAPS});
+        double w[MAX_TAPS];
         double sum = 0;
-        for (int k = lo; k < hi; ++k) {
-            w.push_back(lanczos3(double(k) - center + 0.5));
-            sum += w.back();
-        }
-        taps[out].first = lo;
-        for (double v : w) taps[out].weights.push_back(int(std::lround(v / (sum == 0 ? 1 : sum) * (1 << PRECISION))));
+        for (int k = lo; k < hi; ++k) sum += (w[k - lo] = lanczos3(double(k) - center + 0.5));
+        Taps& t = taps[out];
+        t.first = lo;
+        t.count = hi - lo;
+        for (int k = 0; k < t.count; ++k) t.weights[size_t(k)] = int(std::lround(w[k] / (sum == 0 ? 1 : sum) * (1 << PRECISION)));
     }
     return taps;
 }
 
-inline uchar apply_fixed(qint64 acc) {
-    return clamp_u8(int((acc + (qint64(1) << (PRECISION - 1))) >> PRECISION));
-}
+inline uchar apply_fixed(int acc) { return clamp_u8((acc + (1 << (PRECISION - 1))) >> PRECISION); }
 
 }  // namespace
 
@@ -62,9 +61,13 @@ QImage grey_on_white(const QImage& image) {
         uchar* out = grey.scanLine(y);
         for (int x = 0; x < argb.width(); ++x) {
             const QRgb p = in[x];
-            const int a = qAlpha(p);
-            auto over_white = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-            const int r = over_white(qRed(p)), g = over_white(qGreen(p)), b = over_white(qBlue(p));
+            int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            if (const int a = qAlpha(p); a != 255) {
+                auto over_white = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+                r = over_white(r);
+                g = over_white(g);
+                b = over_white(b);
+            }
             out[x] = uchar((r * 19595 + g * 38470 + b * 7471 + 0x8000) >> 16);  // ITU-R 601 luma
         }
     }
@@ -76,30 +79,33 @@ QImage lanczos_enlarge(const QImage& grey, int factor) {
     const int w = grey.width(), h = grey.height();
     const std::vector<Taps> xt = enlarge_taps(w, factor);
     const std::vector<Taps> yt = enlarge_taps(h, factor);
-    // Horizontal pass, then vertical.
+    // Horizontal pass, then vertical row by row (whole rows at a time, which vectorizes).
     QImage wide(w * factor, h, QImage::Format_Grayscale8);
     QImage out(w * factor, h * factor, QImage::Format_Grayscale8);
     if (wide.isNull() || out.isNull()) return QImage();
+    const int ow = wide.width();
     for (int y = 0; y < h; ++y) {
         const uchar* in = grey.constScanLine(y);
         uchar* row = wide.scanLine(y);
-        for (int x = 0; x < wide.width(); ++x) {
+        for (int x = 0; x < ow; ++x) {
             const Taps& t = xt[size_t(x)];
-            qint64 acc = 0;
-            for (size_t k = 0; k < t.weights.size(); ++k) acc += qint64(t.weights[k]) * in[t.first + int(k)];
+            const uchar* src = in + t.first;
+            int acc = 0;
+            for (int k = 0; k < t.count; ++k) acc += t.weights[size_t(k)] * src[k];
             row[x] = apply_fixed(acc);
         }
     }
-    std::vector<const uchar*> rows(static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) rows[size_t(y)] = wide.constScanLine(y);
+    std::vector<int> acc(size_t(ow), 0);
     for (int y = 0; y < out.height(); ++y) {
         const Taps& t = yt[size_t(y)];
-        uchar* row = out.scanLine(y);
-        for (int x = 0; x < out.width(); ++x) {
-            qint64 acc = 0;
-            for (size_t k = 0; k < t.weights.size(); ++k) acc += qint64(t.weights[k]) * rows[size_t(t.first) + k][x];
-            row[x] = apply_fixed(acc);
+        std::fill(acc.begin(), acc.end(), 0);
+        for (int k = 0; k < t.count; ++k) {
+            const int weight = t.weights[size_t(k)];
+            const uchar* src = wide.constScanLine(t.first + k);
+            for (int x = 0; x < ow; ++x) acc[size_t(x)] += weight * src[x];
         }
+        uchar* row = out.scanLine(y);
+        for (int x = 0; x < ow; ++x) row[x] = apply_fixed(acc[size_t(x)]);
     }
     return out;
 }
@@ -139,9 +145,7 @@ std::array<qint64, 256> grey_histogram(const QImage& grey) {
     return h;
 }
 
-QImage autocontrast(const QImage& grey, int cutoff_percent) {
-    if (grey.isNull()) return grey;
-    std::array<qint64, 256> h = grey_histogram(grey);
+std::array<uchar, 256> autocontrast_lut(std::array<qint64, 256> h, int cutoff_percent) {
     qint64 n = 0;
     for (qint64 v : h) n += v;
     const qint64 cut_total = n * cutoff_percent / 100;
@@ -161,11 +165,19 @@ QImage autocontrast(const QImage& grey, int cutoff_percent) {
     int lo = 0, hi = 255;
     while (lo < 255 && h[size_t(lo)] == 0) ++lo;
     while (hi > 0 && h[size_t(hi)] == 0) --hi;
-    if (hi <= lo) return grey;
+    std::array<uchar, 256> lut{};
+    if (hi <= lo) {
+        for (int i = 0; i < 256; ++i) lut[size_t(i)] = uchar(i);
+        return lut;
+    }
     const double scale = 255.0 / (hi - lo);
     const double offset = -lo * scale;
-    std::array<uchar, 256> lut{};
     for (int i = 0; i < 256; ++i) lut[size_t(i)] = clamp_u8(int(i * scale + offset));
+    return lut;
+}
+
+QImage apply_lut(const QImage& grey, const std::array<uchar, 256>& lut) {
+    if (grey.isNull()) return grey;
     QImage out(grey.size(), QImage::Format_Grayscale8);
     for (int y = 0; y < grey.height(); ++y) {
         const uchar* in = grey.constScanLine(y);
@@ -173,6 +185,10 @@ QImage autocontrast(const QImage& grey, int cutoff_percent) {
         for (int x = 0; x < grey.width(); ++x) row[x] = lut[in[x]];
     }
     return out;
+}
+
+QImage autocontrast(const QImage& grey, int cutoff_percent) {
+    return apply_lut(grey, autocontrast_lut(grey_histogram(grey), cutoff_percent));
 }
 
 bool mean_grey(const QImage& grey, double* mean) {
@@ -186,14 +202,9 @@ bool mean_grey(const QImage& grey, double* mean) {
 }
 
 QImage threshold_grey(const QImage& grey, int threshold) {
-    if (grey.isNull()) return grey;
-    QImage out(grey.size(), QImage::Format_Grayscale8);
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar* in = grey.constScanLine(y);
-        uchar* row = out.scanLine(y);
-        for (int x = 0; x < grey.width(); ++x) row[x] = in[x] > threshold ? 255 : 0;
-    }
-    return out;
+    std::array<uchar, 256> lut{};
+    for (int i = 0; i < 256; ++i) lut[size_t(i)] = i > threshold ? 255 : 0;
+    return apply_lut(grey, lut);
 }
 
 }  // namespace kelvora

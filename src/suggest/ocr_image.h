@@ -22,6 +22,10 @@ QImage shrink_to_fit(const QImage& grey, int max_width, qint64 max_pixels);
 // pixels stay as they are.
 QImage sharpen3x3(const QImage& grey);
 
+// The grey-level mapping of auto-contrast for an image with this histogram.
+std::array<uchar, 256> autocontrast_lut(std::array<qint64, 256> histogram, int cutoff_percent);
+QImage apply_lut(const QImage& grey, const std::array<uchar, 256>& lut);
+
 // Stretches the grey levels so that the darkest and the lightest `cutoff_percent` of the
 // pixels become black and white.
 QImage autocontrast(const QImage& grey, int cutoff_percent);

@@ -1,0 +1,160 @@
+// Page-1 text of PDFs and text recognition of images, side by side with the reference
+// command-line tools on the same files (pdftotext, mutool, tesseract).
+//
+//   bench_readers [folder of sample documents]
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "suggest/ocr.h"
+#include "suggest/pdf_mupdf.h"
+#include "suggest/pdf_poppler.h"
+#include "suggest/reader_api.h"
+
+using namespace kelvora;
+
+namespace {
+
+double median_ms(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Median wall time of a command, or a negative number when it is not installed.
+double tool_ms(int runs, const QString& program, const QStringList& args) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) return -1;
+    return median_ms(runs, [&] {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(120'000);
+        p.readAllStandardOutput();
+    });
+}
+
+QString cell(double ms) { return ms < 0 ? QStringLiteral("   (none)") : QString::asprintf("%9.1f", ms); }
+
+QString make_text_pdf(const QString& path) {
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("Noto Sans CJK KR"));
+    font.setPixelSize(24);
+    painter.setFont(font);
+    painter.drawText(QPointF(72, 100), QStringLiteral("2024년도 연구개발계획서"));
+    font.setPixelSize(11);
+    painter.setFont(font);
+    for (int i = 0; i < 45; ++i)
+        painter.drawText(QPointF(72, 140 + 14 * i),
+                         QStringLiteral("%1. 본 계획은 연구개발 사업의 추진 방향과 세부 과제, 예산 배분을 다음과 같이 정한다.").arg(i + 1));
+    painter.end();
+    return path;
+}
+
+QString make_scan(const QString& path) {
+    QImage image(1240, 1754, QImage::Format_RGB32);  // A4 at 150 dpi
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Noto Sans CJK KR"));
+    font.setPixelSize(36);
+    painter.setFont(font);
+    painter.drawText(QPointF(120, 180), QStringLiteral("견적서"));
+    font.setPixelSize(22);
+    painter.setFont(font);
+    const QStringList lines = {"수신: 한빛상사 귀중", "아래와 같이 견적합니다.", "품명 수량 단가 금액",
+                               "사무용 의자 10 120,000 1,200,000", "사무용 책상 5 250,000 1,250,000",
+                               "합계 금액 2,450,000", "공급자: 주식회사 대한가구", "유효기간: 발행일로부터 30일"};
+    for (int i = 0; i < lines.size(); ++i) painter.drawText(QPointF(120, 260 + 44 * i), lines[i]);
+    painter.end();
+    image.save(path);
+    return path;
+}
+
+void pdf_text(const QStringList& pdfs) {
+    std::printf("\nPage-1 text of PDFs, median ms (in-process calls; the tools include process start)\n");
+    std::printf("%-44s %9s %9s %9s %9s %7s\n", "file", "MuPDF", "Poppler", "pdftotext", "mutool", "ratio");
+    for (const QString& pdf : pdfs) {
+        const int runs = 7;
+        const double mu = median_ms(runs, [&] { mupdf_read_page1(pdf); });
+        const double pop = median_ms(runs, [&] { poppler_read_page1(pdf); });
+        const double ref_poppler = tool_ms(runs, "pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
+        const double ref_mupdf = tool_ms(runs, "mutool", {"draw", "-q", "-F", "txt", "-o", "-", pdf, "1"});
+        double faster_ref = -1;
+        for (double r : {ref_poppler, ref_mupdf})
+            if (r >= 0 && (faster_ref < 0 || r < faster_ref)) faster_ref = r;
+        const double ours = std::min(mu, pop);
+        std::printf("%-44s %s %s %s %s %7s\n", qPrintable(QFileInfo(pdf).fileName().left(44)), qPrintable(cell(mu)),
+                    qPrintable(cell(pop)), qPrintable(cell(ref_poppler)), qPrintable(cell(ref_mupdf)),
+                    faster_ref > 0 ? qPrintable(QString::asprintf("%.2fx", ours / faster_ref)) : "-");
+    }
+}
+
+void recognition(const QStringList& images) {
+    std::printf("\nRecognition of images, ms (ours: preparation + Tesseract kor+eng, warm engine; cold = first call)\n");
+    std::printf("%-44s %9s %9s %9s %9s %9s %7s\n", "file", "prepare", "ours", "cold", "tesseract", "tess-prep",
+                "ratio");
+    QTemporaryDir scratch;
+    bool first = true;
+    for (const QString& path : images) {
+        const QImage image = load_image_bounded(path);
+        if (image.isNull()) continue;
+        double cold = -1;
+        if (first) {
+            QElapsedTimer t;
+            t.start();
+            _run_ocr(image);
+            cold = double(t.nsecsElapsed()) / 1e6;
+            first = false;
+        }
+        const int runs = 3;
+        const double prep = median_ms(runs, [&] { _preprocess_for_ocr(image); });
+        const double ours = median_ms(runs, [&] { _run_ocr(image); });
+        const double ref = tool_ms(runs, "tesseract", {path, "-", "-l", "kor+eng"});
+        // The same tool on the image as we prepare it: what enlarging costs the engine.
+        const QString prepared = scratch.filePath(QFileInfo(path).completeBaseName() + "_prepared.png");
+        _preprocess_for_ocr(image).save(prepared);
+        const double ref_prepared = tool_ms(runs, "tesseract", {prepared, "-", "-l", "kor+eng"});
+        std::printf("%-44s %s %s %s %s %s %7s\n", qPrintable(QFileInfo(path).fileName().left(44)), qPrintable(cell(prep)),
+                    qPrintable(cell(ours)), qPrintable(cell(cold)), qPrintable(cell(ref)), qPrintable(cell(ref_prepared)),
+                    ref > 0 ? qPrintable(QString::asprintf("%.2fx", ours / ref)) : "-");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString corpus = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(KELVORA_SOURCE_DIR "/../shared/corpus");
+    QTemporaryDir scratch;
+
+    QStringList pdfs = {make_text_pdf(scratch.filePath("generated_plan.pdf"))};
+    QStringList images = {make_scan(scratch.filePath("generated_quotation.png"))};
+    for (const QFileInfo& f : QDir(corpus).entryInfoList(QDir::Files, QDir::Name)) {
+        const QString ext = "." + f.suffix().toLower();
+        if (ext == ".pdf" && mupdf_read_page1(f.filePath()).plain_text.trimmed().size() >= 5) pdfs.append(f.filePath());
+        else if (reader_for_extension(ext) == &extract_from_image) images.append(f.filePath());
+    }
+    std::printf("Tesseract with Korean data: %s\n", ocr_engine_status().tesseract_kor ? "yes" : "no");
+    pdf_text(pdfs);
+    recognition(images);
+    return 0;
+}
