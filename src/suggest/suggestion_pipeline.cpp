@@ -1,0 +1,112 @@
+#include "suggest/suggestion_pipeline.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+
+#include "naming/name_composer.h"
+#include "suggest/line_tools.h"
+#include "suggest/reader_api.h"
+#include "suggest/vocabulary.h"
+
+namespace kelvora {
+
+namespace {
+
+QString file_name_of(const QString& path) {
+    const qsizetype sep = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(sep + 1);
+}
+
+QString strip_underscores(const QString& text) { return strip_chars(text, u"_"); }
+
+// Rule 1: a file named as a quotation is a quotation, whatever the reader saw.
+std::optional<QString> quotation_by_name(const QString& suggested, const QString& filepath,
+                                         const QString& stem) {
+    if (!stem.contains(QStringLiteral("quotation"), Qt::CaseInsensitive) ||
+        suggested.contains(QStringLiteral("견적서")))
+        return std::nullopt;
+    const QString org = _extract_org_from_filename(filepath);
+    return QStringLiteral("견적서_") + (org.isEmpty() ? suggested : org);
+}
+
+// Rule 2: a type repeated ("통장사본_통장사본") becomes the type and the name's organization.
+std::optional<QString> undoubled_type(const QString& suggested, const QString& filepath) {
+    for (const QString& type : DOC_TYPE_NAMES()) {
+        if (!suggested.contains(type + u'_' + type)) continue;
+        const QString org = _extract_org_from_filename(filepath);
+        if (!org.isEmpty() && org != type) return type + u'_' + org;
+        return type;
+    }
+    return std::nullopt;
+}
+
+// Rule 3: statements, quotations, receipts and invoices lose a trailing address and a
+// trailing "name (인)" seal mark, unless too little would be left.
+std::optional<QString> without_address_and_seal(const QString& suggested) {
+    static const QStringList kTypes = {QStringLiteral("거래명세서"), QStringLiteral("견적서"),
+                                       QStringLiteral("영수증"), QStringLiteral("Invoice")};
+    if (std::none_of(kTypes.begin(), kTypes.end(), [&](const QString& t) { return suggested.contains(t); }))
+        return std::nullopt;
+    static const QRegularExpression address = make_regex(
+        u"[_]?[\\x{AC00}-\\x{D7A3}]{2,}(?:특별시|광역시|도|시)_?[\\x{AC00}-\\x{D7A3}]{2,}(?:군|구|읍|면).*$");
+    static const QRegularExpression seal = make_regex(u"[_]?[\\x{AC00}-\\x{D7A3}]{2,3}[_]?\\(인\\).*$");
+    QString text = suggested;
+    for (const QRegularExpression* rx : {&address, &seal}) {
+        const QRegularExpressionMatch m = rx->match(text);
+        if (m.hasMatch()) text.truncate(m.capturedStart());
+        text = strip_underscores(text);
+    }
+    if (char_count(text) >= 4) return text;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString _v6_postprocess_filename(const QString& suggested, const QString& filepath) {
+    const QString stem = file_stem(filepath);
+    if (auto named = quotation_by_name(suggested, filepath, stem)) return *named;
+    if (auto single = undoubled_type(suggested, filepath)) return *single;
+    if (auto trimmed = without_address_and_seal(suggested)) return *trimmed;
+    return suggested;
+}
+
+bool _is_redundant_bare_type(const QString& suggestion, const QString& filepath) {
+    QString type = strip_underscores(suggestion);
+    if (type.compare(QStringLiteral("invoice"), Qt::CaseInsensitive) == 0) type = QStringLiteral("인보이스");
+    if (!DOC_TYPE_NAMES().contains(type)) return false;
+
+    const QString stem = file_stem(filepath).toLower();
+    for (const QString& keyword : doc_type_keywords_of(type))
+        if (stem.contains(keyword.toLower())) return true;
+
+    static const QRegularExpression separators = make_regex(u"[\\s_\\-.]+");
+    int informative = 0;
+    for (const QString& piece : stem.split(separators, Qt::SkipEmptyParts))
+        if (char_count(piece) >= 2 && !is_all_digits(piece)) ++informative;
+    return informative >= 2;
+}
+
+std::optional<QString> finish_suggestion(const QString& suggested, const QString& filepath) {
+    if (suggested.isEmpty()) return std::nullopt;
+    const QString corrected = _v6_postprocess_filename(suggested, filepath);
+    if (corrected.isEmpty() || _is_redundant_bare_type(corrected, filepath)) return std::nullopt;
+    return corrected;
+}
+
+std::optional<QString> extract_suggested_filename(const QString& filepath) {
+    try {
+        const QString ext = split_name(file_name_of(filepath), false).ext.toLower();
+        const DocumentReader reader = reader_for_extension(ext);
+        if (!reader) return std::nullopt;
+        const std::optional<QString> read = reader(filepath);
+        if (!read) return std::nullopt;
+        return finish_suggestion(*read, filepath);
+    } catch (...) {
+        // Readers do not throw; this only keeps a surprise away from the caller.
+        return std::nullopt;
+    }
+}
+
+}  // namespace kelvora

@@ -1,0 +1,116 @@
+// kelvora-suggest: the document worker.
+//
+//   kelvora-suggest FILE...   prints "FILE<TAB>suggestion" per file (empty suggestion: none).
+//   kelvora-suggest --serve   answers requests on standard input, one at a time, until EOF.
+//
+// Serve protocol (UTF-8, one line each way): a request is the file's path as a JSON string;
+// the answer is a JSON array [path, suggestion] where suggestion is null when there is none,
+// or [null, null] for a request line that is not a JSON string. Blank lines are ignored.
+// Nothing else is written to standard output; library chatter goes to standard error.
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QStringList>
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "suggest/suggestion_pipeline.h"
+
+namespace kelvora {
+namespace {
+
+// Keeps the real standard output for the answers and points descriptor 1 at standard
+// error, so that a library printing to stdout cannot break the protocol.
+FILE* private_answer_stream() {
+    std::fflush(stdout);
+#ifdef Q_OS_WIN
+    _setmode(_fileno(stdin), _O_BINARY);
+    const int fd = _dup(_fileno(stdout));
+    if (fd < 0) return stdout;
+    _dup2(_fileno(stderr), _fileno(stdout));
+    _setmode(fd, _O_BINARY);
+    FILE* out = _fdopen(fd, "wb");
+#else
+    const int fd = dup(STDOUT_FILENO);
+    if (fd < 0) return stdout;
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    FILE* out = fdopen(fd, "w");
+#endif
+    return out ? out : stdout;
+}
+
+std::optional<QString> parse_request(const std::string& line) {
+    const QByteArray wrapped = '[' + QByteArray::fromStdString(line) + ']';
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
+    const QJsonArray items = doc.array();
+    if (items.size() != 1 || !items.at(0).isString()) return std::nullopt;
+    return items.at(0).toString();
+}
+
+QByteArray answer_line(const std::optional<QString>& path, const std::optional<QString>& suggestion) {
+    const auto value = [](const std::optional<QString>& text) {
+        return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+    };
+    return QJsonDocument(QJsonArray{value(path), value(suggestion)}).toJson(QJsonDocument::Compact) + '\n';
+}
+
+int serve() {
+    FILE* out = private_answer_stream();
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        const std::optional<QString> path = parse_request(line);
+        const std::optional<QString> suggestion = path ? extract_suggested_filename(*path) : std::nullopt;
+        const QByteArray answer = answer_line(path, suggestion);
+        std::fwrite(answer.constData(), 1, size_t(answer.size()), out);
+        std::fflush(out);
+    }
+    return 0;
+}
+
+int suggest_files(const QStringList& files) {
+    for (const QString& file : files) {
+        const QByteArray line =
+            (file + u'\t' + extract_suggested_filename(file).value_or(QString()) + u'\n').toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+}  // namespace kelvora
+
+int main(int argc, char** argv) {
+#ifdef Q_OS_WIN
+    SetConsoleOutputCP(CP_UTF8);
+#else
+    // Never ask for a display: nothing here is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    QGuiApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args == QStringList{QStringLiteral("--serve")}) return kelvora::serve();
+    if (!args.isEmpty() && args.first() == QStringLiteral("--")) args.removeFirst();
+    if (args.isEmpty()) {
+        std::fputs("usage: kelvora-suggest FILE...\n       kelvora-suggest --serve\n", stderr);
+        return 2;
+    }
+    return kelvora::suggest_files(args);
+}

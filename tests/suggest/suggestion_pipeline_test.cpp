@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+
+#include "reader_fixtures_test.h"
+#include "suggest/suggestion_pipeline.h"
+#include "support/test_support.h"
+
+using namespace kelvora;
+
+namespace {
+
+struct Row {
+    const char* suggested;
+    const char* path;
+    std::optional<QString> expected;
+};
+
+const std::optional<QString> NOTHING;
+
+std::optional<QString> name(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+TEST(SuggestionPipeline, CorrectionAndBareTypeCheck) {
+    const Row rows[] = {
+        // The file's name says quotation: the organization from the name, else the suggestion.
+        {"Invoice_Acme", "/docs/quotation_hanbit.pdf", name("견적서_hanbit")},
+        {"Invoice_Acme", "/docs/QUOTATION_2024.pdf", name("견적서_Invoice_Acme")},
+        {"견적서_대한가구", "/docs/quotation_hanbit.pdf", name("견적서_대한가구")},
+        // A doubled type.
+        {"통장사본_통장사본", "/scans/국민은행_사본.jpg", name("통장사본_국민은행")},
+        {"통장사본_통장사본", "/scans/scan.jpg", name("통장사본_scan")},
+        {"통장사본_통장사본", "/scans/통장사본.jpg", NOTHING},  // bare type the name already holds
+        // A trailing address, then a bare type judged by the name's words.
+        {"거래명세서_서울특별시_강남구_테헤란로", "/scans/scan.pdf", name("거래명세서")},
+        {"거래명세서_서울특별시_강남구_테헤란로", "/scans/2024_3분기_정산.pdf", NOTHING},
+        {"거래명세서_한빛상사_부산광역시_해운대구", "/scans/2024_3분기_정산.pdf", name("거래명세서_한빛상사")},
+        // A trailing seal mark, kept when too little would remain.
+        {"거래명세서_홍길동_(인)", "/scans/scan.pdf", name("거래명세서")},
+        {"영수증_홍길동_(인)", "/scans/2024_3분기_정산.pdf", name("영수증_홍길동_(인)")},
+        // Bare types.
+        {"견적서", "/docs/견적서_최종.pdf", NOTHING},
+        {"견적서", "/docs/스캔.pdf", name("견적서")},
+        {"Invoice", "/docs/inv.pdf", name("Invoice")},
+        {"_Invoice_", "/docs/INVOICE-March.pdf", NOTHING},
+        {"인보이스", "/docs/march_2024_sheet.pdf", NOTHING},
+        {"회의록", "C:\\Users\\kim\\회의 3월.hwp", NOTHING},  // Windows separators, a blank between words
+        {"회의록", "/docs/1_2_3.hwp", name("회의록")},       // digits and one-letter pieces say nothing
+        // Anything else passes unchanged.
+        {"연구개발계획서_한빛대학교", "/docs/2024_3분기_정산.pdf", name("연구개발계획서_한빛대학교")},
+        {"", "/docs/scan.pdf", NOTHING},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.suggested) + " | " + row.path);
+        EXPECT_EQ(finish_suggestion(QString::fromUtf8(row.suggested), QString::fromUtf8(row.path)),
+                  row.expected);
+    }
+}
+
+TEST(SuggestionPipeline, CorrectionAllowsAPrefixBeyondTheBaseLimit) {
+    const QString fifty(50, u'가');
+    EXPECT_EQ(_v6_postprocess_filename(fifty, "/docs/quotation.pdf"), "견적서_" + fifty);
+}
+
+TEST(SuggestionPipeline, ReadsByExtensionInAnyCase) {
+    testing_support::TempDir dir;
+    reader_fixtures::PdfSpec plan;
+    plan.texts = {{"연구개발계획서", 24, 80}, {"한빛연구소 기획조정실", 12, 140}};
+    const std::optional<QString> pdf = extract_suggested_filename(reader_fixtures::write_pdf(dir.path("a.PDF"), plan));
+    ASSERT_TRUE(pdf.has_value());
+    EXPECT_TRUE(pdf->contains("연구개발계획서")) << pdf->toStdString();
+
+    const QByteArray text = "연구개발계획서\n주관기관: 한빛대학교\n";
+    EXPECT_EQ(extract_suggested_filename(dir.write("plan.TXT", text)), name("연구개발계획서"));
+    // Readable text in a format without a reader is never looked at.
+    EXPECT_EQ(extract_suggested_filename(dir.write("plan.xls", text)), NOTHING);
+    EXPECT_EQ(extract_suggested_filename(dir.write("plan.zip", text)), NOTHING);
+    EXPECT_EQ(extract_suggested_filename(dir.write("plan", text)), NOTHING);
+    EXPECT_EQ(extract_suggested_filename(dir.write(".txt", text)), NOTHING);  // a dot name has no extension
+}
+
+TEST(SuggestionPipeline, ReaderResultPassesTheBareTypeCheck) {
+    testing_support::TempDir dir;
+    const QByteArray text = "회의록\n";
+    EXPECT_EQ(extract_suggested_filename(dir.write("스캔.txt", text)), name("회의록"));
+    EXPECT_EQ(extract_suggested_filename(dir.write("회의록_최종.txt", text)), NOTHING);
+    EXPECT_EQ(extract_suggested_filename(dir.write("3월 운영위원회.txt", text)), NOTHING);
+}
+
+TEST(SuggestionPipeline, NothingForEmptyDamagedOrMissingFiles) {
+    testing_support::TempDir dir;
+    const QByteArray zero_pages =
+        "%PDF-1.4\n1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
+        "2 0 obj <</Type /Pages /Kids [] /Count 0>> endobj\n"
+        "trailer <</Root 1 0 R>>\n%%EOF\n";
+    for (const QString& path : {dir.write("empty.txt"), dir.write("blank.txt", " \n\t\n"),
+                                dir.write("zero.pdf", zero_pages), dir.write("junk.pdf", "not a pdf"),
+                                dir.write("junk.docx", "not a zip"), dir.write("junk.png", "not an image"),
+                                dir.path("missing.pdf"), dir.path("missing.hwp"), QString()}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(extract_suggested_filename(path), NOTHING);
+    }
+}
+
+TEST(SuggestTool, PrintsOneLinePerFile) {
+    const QString exe = QStringLiteral(KELVORA_SUGGEST_EXE);
+    if (exe.isEmpty()) GTEST_SKIP() << "kelvora-suggest is not built";
+    testing_support::TempDir dir;
+    const QString txt = dir.write("plan.txt", "연구개발계획서\n주관기관: 한빛대학교\n");
+    const QString xls = dir.write("plan.xls", "연구개발계획서\n");
+    const QString missing = dir.path("없는 파일.pdf");
+
+    QProcess tool;
+    tool.start(exe, {txt, xls, missing});
+    ASSERT_TRUE(tool.waitForFinished(60'000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
+    EXPECT_EQ(lines, QStringList({txt + "\t연구개발계획서", xls + "\t", missing + "\t", ""}));
+}
+
+TEST(SuggestTool, ServesJsonRequestsUntilEndOfInput) {
+    const QString exe = QStringLiteral(KELVORA_SUGGEST_EXE);
+    if (exe.isEmpty()) GTEST_SKIP() << "kelvora-suggest is not built";
+    testing_support::TempDir dir;
+    // Quotes, a backslash, a tab, a line break and an emoji all survive the line protocol.
+    const QString odd = dir.write("\"계획\" \\ \t\n😀.txt", "연구개발계획서\n주관기관: 한빛대학교\n");
+    const QString xls = dir.write("plan.xls", "연구개발계획서\n");
+
+    QProcess tool;
+    tool.start(exe, {"--serve"});
+    const QByteArray odd_json = QJsonDocument(QJsonArray{odd}).toJson(QJsonDocument::Compact);
+    tool.write(odd_json.mid(1, odd_json.size() - 2) + "\n\n");
+    tool.write("\"" + xls.toUtf8() + "\"\r\n");
+    tool.write("not json\n");
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(60'000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 0);
+    const QList<QByteArray> lines = tool.readAllStandardOutput().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0]).array(), (QJsonArray{odd, "연구개발계획서"}));
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1]).array(), (QJsonArray{xls, QJsonValue()}));
+    EXPECT_EQ(QJsonDocument::fromJson(lines[2]).array(), (QJsonArray{QJsonValue(), QJsonValue()}));
+    EXPECT_EQ(lines[3], "");
+}
