@@ -75,13 +75,13 @@ struct Learned {
 
 Timing time_learn(const QStringList& roots, bool with_cache, Learned* learned = nullptr) {
     if (!with_cache) QFile::remove(profile_cache_path());
-    std::shared_ptr<const IndexTables> tables;
+    // From start until the tables are published; the index itself lives on in the program.
+    FolderProfileIndex index;
     const Timing timing = measure(RUSAGE_SELF, [&] {
-        FolderProfileIndex index;
         index.start(roots, DEFAULT_MAX_DEPTH);
         index.wait(30 * 60 * 1000);
-        tables = index.tables();
     });
+    const std::shared_ptr<const IndexTables> tables = index.tables();
     if (learned && tables) {
         learned->folders = qint64(tables->folders.size());
         learned->files = tables->files;

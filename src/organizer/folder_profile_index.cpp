@@ -25,21 +25,23 @@ namespace {
 constexpr quint32 NO_TOKEN = std::numeric_limits<quint32>::max();
 
 // Token text <-> dense id. Open addressing over texts kept back to back, so that looking
-// up a token already seen costs no allocation and touches little memory.
+// up a token already seen costs no allocation; short tokens are compared without
+// touching the texts at all.
 class TokenDict {
 public:
     quint32 intern(QStringView token) {
-        if ((spans_.size() + 1) * 2 > slots_.size()) grow();
+        if ((spans_.size() + 1) * 4 > slots_.size() * 3) grow();
         const quint32 hash = hash_of(token);
+        const quint64 packed = pack(token);
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             Slot& slot = slots_[i];
             if (slot.id == NO_TOKEN) {
                 slot = {hash, quint32(spans_.size())};
-                spans_.push_back({quint32(text_.size()), quint32(token.size())});
+                spans_.push_back({quint32(text_.size()), quint32(token.size()), packed});
                 text_.insert(text_.end(), token.utf16(), token.utf16() + token.size());
                 return slot.id;
             }
-            if (slot.hash == hash && view(slot.id) == token) return slot.id;
+            if (slot.hash == hash && same(spans_[slot.id], token, packed)) return slot.id;
         }
     }
     quint32 size() const { return quint32(spans_.size()); }
@@ -62,12 +64,22 @@ private:
     struct Span {
         quint32 offset;
         quint32 size;
+        quint64 packed;  // the first four units
     };
 
     static quint32 hash_of(QStringView token) {
         quint64 h = 0xcbf29ce484222325ULL;
         for (QChar c : token) h = (h ^ c.unicode()) * 0x100000001b3ULL;
         return quint32(h ^ (h >> 32));
+    }
+    static quint64 pack(QStringView token) {
+        quint64 packed = 0;
+        for (qsizetype i = 0; i < std::min<qsizetype>(token.size(), 4); ++i) packed = (packed << 16) | token[i].unicode();
+        return packed;
+    }
+    bool same(const Span& span, QStringView token, quint64 packed) const {
+        if (span.size != quint32(token.size()) || span.packed != packed) return false;
+        return token.size() <= 4 || std::equal(token.begin() + 4, token.end(), text_.begin() + span.offset + 4);
     }
 
     void grow() {
@@ -278,7 +290,8 @@ private:
             const std::string_view name_utf8 = entries.name_utf8(i);
             if (entries.kind(i) != EntryKind::Folder || name_utf8.front() == '.') continue;
             const QString name = entries.name(i);
-            QString lower = tokenizer_.lower(name).toString();
+            const QStringView lowered = tokenizer_.lower(name);
+            QString lower = lowered == name ? name : lowered.toString();
             if (SKIP_DIRS().contains(lower)) continue;
 
             const QString child = join_path(path, name);
