@@ -46,6 +46,16 @@ const char* null_device() {
 #endif
 }
 
+// Tesseract's messages ("Estimating resolution ...") go to a file named by a global setting:
+// set it once, before any engine exists, since engines read it from their threads.
+void silence_tesseract_once() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        tesseract::TessBaseAPI api;
+        api.SetVariable("debug_file", null_device());
+    });
+}
+
 struct EngineDeleter {
     void operator()(tesseract::TessBaseAPI* api) const {
         api->End();
@@ -68,12 +78,12 @@ public:
                 return e;
             }
         }
+        silence_tesseract_once();
         Engine e(new tesseract::TessBaseAPI());
         const QByteArray data = tessdata_override();
         if (e->Init(data.isEmpty() ? nullptr : data.constData(), language.empty() ? nullptr : language.c_str(),
                     tesseract::OEM_DEFAULT) != 0)
             return nullptr;
-        e->SetVariable("debug_file", null_device());
         return e;
     }
 
@@ -146,6 +156,7 @@ const OcrEngineStatus& ocr_engine_status() {
             return s;
         }
         // Tesseract knows its installation; asking it means loading the Korean model once.
+        silence_tesseract_once();
         tesseract::TessBaseAPI probe;
         if (probe.Init(nullptr, "kor", tesseract::OEM_DEFAULT) == 0) {
             s.tesseract_kor = true;
