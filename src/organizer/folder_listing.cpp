@@ -113,7 +113,12 @@ public:
 #ifndef Q_OS_WIN
 FolderStat status_of(const struct stat& sb) {
     FolderStat st;
-    st.mtime = double(sb.st_mtim.tv_sec) + double(sb.st_mtim.tv_nsec) * 1e-9;
+#ifdef Q_OS_DARWIN
+    const timespec& modified = sb.st_mtimespec;
+#else
+    const timespec& modified = sb.st_mtim;
+#endif
+    st.mtime = double(modified.tv_sec) + double(modified.tv_nsec) * 1e-9;
     st.has_node = true;
     st.device = quint64(sb.st_dev);
     st.inode = quint64(sb.st_ino);

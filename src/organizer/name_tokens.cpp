@@ -138,7 +138,7 @@ public:
         for (char16_t c : std::u16string_view(u"_-.,()[]{}+&@!#%~'\"\u00B7\u2027\u318D\u3008\u3009\u300A\u300B\u2033"))
             set(c);
     }
-    bool operator()(char16_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+    const quint64* bits() const { return bits_.data(); }
 
 private:
     void set(char16_t c) { bits_[c >> 6] |= quint64(1) << (c & 63); }
@@ -155,10 +155,10 @@ bool is_caseless(char16_t c) {
 
 }  // namespace
 
-bool NameTokenizer::is_separator(char16_t c) {
+const quint64* NameTokenizer::separator_bits() {
     // The class [_\-\s.,()\[\]{}·‧ㆍ〈〉《》+&@!#%~'"″] with \s as Python's Unicode white space.
     static const SeparatorTable table;
-    return table(c);
+    return table.bits();
 }
 
 QStringView NameTokenizer::lower(QStringView text) {

@@ -46,13 +46,15 @@ public:
     // The extension token of name (see extension_token), empty without extension.
     QStringView extension_token(QStringView name);
 
-    // Lower case of text (Unicode, as QString::toLower), valid until the next call.
+    // Lower case of text (Unicode, as QString::toLower), valid until the next call; text
+    // must not be a view of an earlier result.
     QStringView lower(QStringView text);
 
 private:
     // Cleans one separator-free piece into lower_; false when the piece is dropped.
     bool clean(QStringView piece);
-    static bool is_separator(char16_t c);
+    // One bit per UTF-16 unit: set for the separators of the token pattern.
+    static const quint64* separator_bits();
 
     QString lower_;
     QString ext_;
@@ -61,11 +63,13 @@ private:
 template <typename Sink>
 int NameTokenizer::tokens(QStringView name, bool drop_ext, int max_tokens, Sink&& sink) {
     if (drop_ext) name.chop(name_extension(name).size());
+    const quint64* separators = separator_bits();
     int produced = 0;
     qsizetype start = -1;
     const qsizetype n = name.size();
     for (qsizetype i = 0; i <= n && produced < max_tokens; ++i) {
-        if (i < n && !is_separator(name[i].unicode())) {
+        const char16_t c = i < n ? name[i].unicode() : u' ';
+        if (!((separators[c >> 6] >> (c & 63)) & 1)) {
             if (start < 0) start = i;
             continue;
         }
