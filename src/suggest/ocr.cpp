@@ -227,6 +227,9 @@ std::optional<QString> _run_ocr(const QImage& img) {
     try {
         const QImage prepared = _preprocess_for_ocr(img);
         if (prepared.isNull()) return std::nullopt;
+        // A page without ink (or all ink) holds no text; the engine would take seconds to say so.
+        const std::array<qint64, 256> levels = grey_histogram(prepared);
+        if (levels[0] == 0 || levels[255] == 0) return std::nullopt;
         for (const QString& config : {QStringLiteral("--psm 3 --oem 3"), QStringLiteral("--psm 6 --oem 3")}) {
             std::optional<QString> text = _run_tesseract_ocr(prepared, config);
             if (text && !py_strip(*text).isEmpty()) return text;

@@ -53,9 +53,19 @@ inline uchar apply_fixed(int acc) { return clamp_u8((acc + (1 << (PRECISION - 1)
 QImage grey_on_white(const QImage& image) {
     if (image.isNull()) return QImage();
     if (image.format() == QImage::Format_Grayscale8) return image;
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    QImage grey(argb.size(), QImage::Format_Grayscale8);
+    auto luma = [](int r, int g, int b) { return uchar((r * 19595 + g * 38470 + b * 7471 + 0x8000) >> 16); };  // ITU-R 601
+    QImage grey(image.size(), QImage::Format_Grayscale8);
     if (grey.isNull()) return QImage();
+    if (image.format() == QImage::Format_RGB888) {  // rendered pages
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* in = image.constScanLine(y);
+            uchar* out = grey.scanLine(y);
+            for (int x = 0; x < image.width(); ++x, in += 3) out[x] = luma(in[0], in[1], in[2]);
+        }
+        return grey;
+    }
+    const QImage argb = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32)
+                                                : image.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < argb.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         uchar* out = grey.scanLine(y);
@@ -68,7 +78,7 @@ QImage grey_on_white(const QImage& image) {
                 g = over_white(g);
                 b = over_white(b);
             }
-            out[x] = uchar((r * 19595 + g * 38470 + b * 7471 + 0x8000) >> 16);  // ITU-R 601 luma
+            out[x] = luma(r, g, b);
         }
     }
     return grey;
