@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QUrl>
+#include <system_error>
 
 namespace kelvora {
 
@@ -33,16 +34,35 @@ QString _resource_path(const QString& name) {
     return QDir(QStringLiteral(KELVORA_SOURCE_DIR "/resources")).filePath(name);
 }
 
-void open_in_explorer(const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isDir()) return;
+bool open_folder(const QString& path, QString* error) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isDir()) {
+        const auto reason = info.exists() ? std::errc::not_a_directory : std::errc::no_such_file_or_directory;
+        if (error) {
+            *error = QString::fromLocal8Bit(std::make_error_code(reason).message().c_str()) +
+                     QStringLiteral(": '%1'").arg(QDir::toNativeSeparators(path));
+        }
+        return false;
+    }
 #if defined(Q_OS_WIN)
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-#elif defined(Q_OS_MACOS)
-    QProcess::startDetached(QStringLiteral("open"), {path});
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return true;
+    if (error) *error = QStringLiteral("ShellExecute: '%1'").arg(QDir::toNativeSeparators(path));
+    return false;
 #else
-    QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+    QProcess opener;
+#if defined(Q_OS_MACOS)
+    opener.setProgram(QStringLiteral("open"));
+#else
+    opener.setProgram(QStringLiteral("xdg-open"));
+#endif
+    opener.setArguments({path});
+    if (opener.startDetached()) return true;
+    if (error) *error = opener.errorString();
+    return false;
 #endif
 }
+
+void open_in_explorer(const QString& path) { open_folder(path, nullptr); }
 
 QString expand_env_refs(const QString& text) {
     static const QRegularExpression ref(QStringLiteral("%([^%]+)%"));

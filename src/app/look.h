@@ -32,6 +32,8 @@ QString _resource_path(const QString& name);
 
 // Opens an existing folder in the system file manager; anything else is silently ignored.
 void open_in_explorer(const QString& path);
+// The same, telling why when the folder is missing or the file manager cannot be started.
+bool open_folder(const QString& path, QString* error);
 
 // The user's desktop folder: the shell folder on Windows when it is an existing
 // directory, otherwise "Desktop" under the home folder (whether or not it exists).

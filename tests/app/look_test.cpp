@@ -25,7 +25,11 @@ TEST(Look, OpenInExplorerIgnoresFilesAndMissingPaths) {
     open_in_explorer(dir.write("a.txt", "x"));
     open_in_explorer(dir.path("gone"));
     open_in_explorer(QString());
-    SUCCEED();
+    QString error;
+    EXPECT_FALSE(open_folder(dir.path("gone"), &error));
+    EXPECT_TRUE(error.contains("gone")) << error.toStdString();
+    EXPECT_FALSE(open_folder(dir.path("a.txt"), &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 #include "app/library_versions.h"

@@ -76,18 +76,6 @@ void check_by_value(QButtonGroup* group, const QString& value) {
     group->setExclusive(true);
 }
 
-bool open_folder_in_file_manager(const QString& folder, QString* error) {
-    const QFileInfo info(folder);
-    if (!info.isDir()) {
-        const auto reason = info.exists() ? std::errc::not_a_directory : std::errc::no_such_file_or_directory;
-        *error = QString::fromLocal8Bit(std::make_error_code(reason).message().c_str()) +
-                 QStringLiteral(": '%1'").arg(QDir::toNativeSeparators(folder));
-        return false;
-    }
-    open_in_explorer(folder);
-    return true;
-}
-
 QStringList combo_items(const QComboBox* combo) {
     QStringList items;
     for (int i = 0; i < combo->count(); ++i) items.append(combo->itemText(i));
@@ -104,7 +92,7 @@ BatchRenameDialog::BatchRenameDialog(QWidget* window, const QString& source_dir,
       file_entries_(file_entries),
       name_(name_config.value_or(NameConfig{})),
       start_analysis_(std::move(start_analysis)),
-      opener_(open_folder_in_file_manager) {
+      opener_(open_folder) {
     const QStringList tasks = load_task_config();
     options_ = load_options_config().batch(name_, tasks);
 

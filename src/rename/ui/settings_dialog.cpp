@@ -292,14 +292,8 @@ void SettingsDialog::_save_new_name() {
         show_warning(rename_window_, "입력 확인", "한글 이름을 2글자 이상 입력해주세요.");
         return;
     }
-    const QString typed = new_initials_->text().trimmed();
-    QString error;
-    const std::optional<NameConfig> saved =
-        save_rename_config(name, typed.isEmpty() ? std::nullopt : std::optional<QString>(typed), &error);
-    if (!saved) {
-        show_error(rename_window_, "오류", QStringLiteral("이름 저장 실패:\n") + error);
-        return;
-    }
+    const std::optional<NameConfig> saved = save_name_or_report(rename_window_, name, new_initials_->text());
+    if (!saved) return;
     name_config = saved;
     show_info(rename_window_, "변경 완료",
               QStringLiteral("이름: %1\n이니셜: %2 / %3").arg(saved->korean_name, saved->initials_upper,

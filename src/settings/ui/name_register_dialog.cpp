@@ -123,6 +123,15 @@ NameRegisterDialog::NameRegisterDialog(QWidget* window) : window_(window) {
     QTimer::singleShot(ON_TOP_MS, window, [window] { set_stays_on_top(window, false); });
 }
 
+std::optional<NameConfig> save_name_or_report(QWidget* parent, const QString& name, const QString& typedInitials) {
+    const QString typed = typedInitials.trimmed();
+    QString error;
+    std::optional<NameConfig> saved =
+        save_rename_config(name, typed.isEmpty() ? std::nullopt : std::optional<QString>(typed), &error);
+    if (!saved) show_error(parent, "오류", QStringLiteral("이름 저장 실패:\n") + error);
+    return saved;
+}
+
 void NameRegisterDialog::_register() {
     if (!window_) return;
     const QString name = name_->text().trimmed();
@@ -134,14 +143,8 @@ void NameRegisterDialog::_register() {
         show_warning(window_, "입력 확인", "이름을 2글자 이상 입력해주세요.");
         return;
     }
-    const QString typed = initials_->text().trimmed();
-    QString error;
-    const std::optional<NameConfig> saved =
-        save_rename_config(name, typed.isEmpty() ? std::nullopt : std::optional<QString>(typed), &error);
-    if (!saved) {
-        show_error(window_, "오류", QStringLiteral("이름 저장 실패:\n") + error);
-        return;
-    }
+    const std::optional<NameConfig> saved = save_name_or_report(window_, name, initials_->text());
+    if (!saved) return;
     result = saved;
     show_info(window_, "등록 완료",
               QStringLiteral("이름: %1\n이니셜(대문자): %2\n이니셜(소문자): %3\n\n"

@@ -46,4 +46,8 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
+// Saves the name record with the typed initials (blank: derived from the name). When the
+// record cannot be written, tells the user in an error box over parent and returns nothing.
+std::optional<NameConfig> save_name_or_report(QWidget* parent, const QString& name, const QString& typedInitials);
+
 }  // namespace kelvora
