@@ -129,138 +129,128 @@ void collect_spans(const fz_stext_page* page, std::vector<PdfSpan>& out) {
     }
 }
 
+// Page 1 of a document, opened in a context of its own; every MuPDF object is dropped with it.
+class Page1 {
+public:
+    explicit Page1(const QString& path) {
+        ctx_ = context_.get();
+        if (!ctx_) {
+            failure_ = ReadFailure::corrupt;
+            return;
+        }
+        const QByteArray name = native_name(path);
+        bool failed = false;
+        fz_var(failed);
+        fz_try(ctx_) {
+            doc_ = fz_open_document(ctx_, name.constData());
+            if (fz_needs_password(ctx_, doc_)) {
+                failure_ = ReadFailure::encrypted;
+            } else if ((pages_ = fz_count_pages(ctx_, doc_)) <= 0) {
+                failure_ = ReadFailure::no_pages;
+            } else {
+                page_ = fz_load_page(ctx_, doc_, 0);
+                bounds_ = fz_bound_page(ctx_, page_);
+            }
+        }
+        fz_catch(ctx_) failed = true;
+        if (!doc_) failure_ = QFile::exists(path) ? ReadFailure::corrupt : ReadFailure::cannot_open;
+        else if (failed) failure_ = ReadFailure::corrupt;
+    }
+    ~Page1() {
+        if (!ctx_) return;
+        fz_drop_page(ctx_, page_);
+        fz_drop_document(ctx_, doc_);
+    }
+    Page1(const Page1&) = delete;
+    Page1& operator=(const Page1&) = delete;
+
+    ReadFailure failure() const { return failure_; }
+    fz_context* ctx() const { return ctx_; }
+    fz_document* doc() const { return doc_; }
+    fz_page* page() const { return page_; }
+    int pages() const { return pages_; }
+    double width() const { return double(bounds_.x1 - bounds_.x0); }
+    double height() const { return double(bounds_.y1 - bounds_.y0); }
+
+private:
+    MuContext context_;
+    fz_context* ctx_ = nullptr;
+    fz_document* doc_ = nullptr;
+    fz_page* page_ = nullptr;
+    int pages_ = 0;
+    fz_rect bounds_ = fz_empty_rect;
+    ReadFailure failure_ = ReadFailure::none;
+};
+
+QString metadata_title(fz_context* ctx, fz_document* doc) {
+    QByteArray buffer(512, '\0');
+    int needed = -1;
+    fz_var(needed);
+    fz_try(ctx) needed = fz_lookup_metadata(ctx, doc, FZ_META_INFO_TITLE, buffer.data(), int(buffer.size()));
+    fz_catch(ctx) needed = -1;
+    if (needed > int(buffer.size())) {
+        buffer = QByteArray(needed, '\0');
+        fz_try(ctx) needed = fz_lookup_metadata(ctx, doc, FZ_META_INFO_TITLE, buffer.data(), int(buffer.size()));
+        fz_catch(ctx) needed = -1;
+    }
+    return needed > 0 ? QString::fromUtf8(buffer.constData()) : QString();
+}
+
+fz_pixmap* render_rgb(fz_context* ctx, fz_page* page, double scale) {
+    fz_pixmap* pix = nullptr;
+    fz_var(pix);
+    fz_try(ctx) pix = fz_new_pixmap_from_page(ctx, page, fz_scale(float(scale), float(scale)), fz_device_rgb(ctx), 0);
+    fz_catch(ctx) pix = nullptr;
+    return pix;
+}
+
 }  // namespace
 
 MuPdfPage1 mupdf_read_page1(const QString& path) {
     MuPdfPage1 result;
-    MuContext context;
-    fz_context* ctx = context.get();
-    if (!ctx) {
-        result.failure = ReadFailure::corrupt;
-        return result;
-    }
-    const QByteArray name = native_name(path);
-    fz_document* doc = nullptr;
-    fz_page* page = nullptr;
+    Page1 page(path);
+    if ((result.failure = page.failure()) != ReadFailure::none) return result;
+    fz_context* ctx = page.ctx();
     fz_stext_page* text = nullptr;
     fz_buffer* plain = nullptr;
-    int pages = 0;
-    bool locked = false;
-    bool failed = false;
-    fz_rect bounds = fz_empty_rect;
-    fz_var(doc);
-    fz_var(page);
     fz_var(text);
     fz_var(plain);
-    fz_var(pages);
-    fz_var(locked);
-    fz_var(bounds);
-    fz_var(failed);
     fz_try(ctx) {
-        doc = fz_open_document(ctx, name.constData());
-        locked = fz_needs_password(ctx, doc);
-        if (!locked) {
-            pages = fz_count_pages(ctx, doc);
-            if (pages > 0) {
-                page = fz_load_page(ctx, doc, 0);
-                bounds = fz_bound_page(ctx, page);
-                fz_stext_options options{};
-                options.flags = FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_MEDIABOX_CLIP;
-                text = fz_new_stext_page_from_page(ctx, page, &options);
-                plain = fz_new_buffer_from_stext_page(ctx, text);
-            }
-        }
+        fz_stext_options options{};
+        options.flags = FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_MEDIABOX_CLIP;
+        text = fz_new_stext_page_from_page(ctx, page.page(), &options);
+        plain = fz_new_buffer_from_stext_page(ctx, text);
     }
-    fz_catch(ctx) failed = true;
-
-    if (!doc) {
-        result.failure = QFile::exists(path) ? ReadFailure::corrupt : ReadFailure::cannot_open;
-    } else if (locked) {
-        result.failure = ReadFailure::encrypted;
-    } else if (failed) {
-        result.failure = ReadFailure::corrupt;
-    } else if (pages <= 0) {
-        result.failure = ReadFailure::no_pages;
-    } else {
-        result.page_count = pages;
-        result.page_height = bounds.y1 - bounds.y0;
+    fz_catch(ctx) result.failure = ReadFailure::corrupt;
+    if (result.failure == ReadFailure::none) {
+        result.page_count = page.pages();
+        result.page_height = page.height();
         collect_spans(text, result.spans);
         unsigned char* data = nullptr;
         const size_t len = fz_buffer_storage(ctx, plain, &data);
         result.plain_text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(len));
-
-        char small[512];
-        int needed = -1;
-        fz_var(needed);
-        fz_try(ctx) needed = fz_lookup_metadata(ctx, doc, FZ_META_INFO_TITLE, small, sizeof small);
-        fz_catch(ctx) needed = -1;
-        if (needed > int(sizeof small)) {
-            QByteArray big(needed, '\0');
-            fz_try(ctx) needed = fz_lookup_metadata(ctx, doc, FZ_META_INFO_TITLE, big.data(), int(big.size()));
-            fz_catch(ctx) needed = -1;
-            if (needed > 0) result.title = QString::fromUtf8(big.constData());
-        } else if (needed > 0) {
-            result.title = QString::fromUtf8(small);
-        }
+        result.title = metadata_title(ctx, page.doc());
     }
     fz_drop_buffer(ctx, plain);
     fz_drop_stext_page(ctx, text);
-    fz_drop_page(ctx, page);
-    fz_drop_document(ctx, doc);
     return result;
 }
 
 QImage mupdf_render_page1(const QString& path, double zoom, int max_width, qint64 max_pixels, ReadFailure* failure) {
-    auto fail = [&](ReadFailure why) {
-        if (failure) *failure = why;
-        return QImage();
-    };
-    MuContext context;
-    fz_context* ctx = context.get();
-    if (!ctx) return fail(ReadFailure::corrupt);
-    const QByteArray name = native_name(path);
-    fz_document* doc = nullptr;
-    fz_page* page = nullptr;
-    fz_pixmap* pix = nullptr;
-    int pages = 0;
-    bool locked = false;
-    bool failed = false;
-    fz_var(doc);
-    fz_var(page);
-    fz_var(pix);
-    fz_var(pages);
-    fz_var(locked);
-    fz_var(failed);
-    fz_try(ctx) {
-        doc = fz_open_document(ctx, name.constData());
-        locked = fz_needs_password(ctx, doc);
-        if (!locked) pages = fz_count_pages(ctx, doc);
-        if (!locked && pages > 0) {
-            page = fz_load_page(ctx, doc, 0);
-            const fz_rect bounds = fz_bound_page(ctx, page);
-            const double w = double(bounds.x1 - bounds.x0);
-            const double h = double(bounds.y1 - bounds.y0);
-            const double scale = render_scale(w, h, zoom, max_width, max_pixels);
-            pix = fz_new_pixmap_from_page(ctx, page, fz_scale(float(scale), float(scale)), fz_device_rgb(ctx), 0);
-        }
-    }
-    fz_catch(ctx) failed = true;
-
+    Page1 page(path);
+    ReadFailure why = page.failure();
     QImage image;
-    if (pix) {
-        const int w = fz_pixmap_width(ctx, pix);
-        const int h = fz_pixmap_height(ctx, pix);
-        const int stride = int(fz_pixmap_stride(ctx, pix));
-        if (fz_pixmap_components(ctx, pix) == 3 && w > 0 && h > 0)
-            image = QImage(fz_pixmap_samples(ctx, pix), w, h, stride, QImage::Format_RGB888).copy();
+    if (why == ReadFailure::none) {
+        fz_context* ctx = page.ctx();
+        fz_pixmap* pix = render_rgb(ctx, page.page(), render_scale(page.width(), page.height(), zoom, max_width, max_pixels));
+        if (pix && fz_pixmap_components(ctx, pix) == 3 && fz_pixmap_width(ctx, pix) > 0 && fz_pixmap_height(ctx, pix) > 0)
+            image = QImage(fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix), fz_pixmap_height(ctx, pix),
+                           qsizetype(fz_pixmap_stride(ctx, pix)), QImage::Format_RGB888)
+                        .copy();
+        fz_drop_pixmap(ctx, pix);
+        if (image.isNull()) why = ReadFailure::corrupt;
     }
-    fz_drop_pixmap(ctx, pix);
-    fz_drop_page(ctx, page);
-    fz_drop_document(ctx, doc);
-    if (!doc) return fail(ReadFailure::cannot_open);
-    if (locked) return fail(ReadFailure::encrypted);
-    if (pages <= 0 && !failed) return fail(ReadFailure::no_pages);
-    if (image.isNull()) return fail(ReadFailure::corrupt);
+    if (failure) *failure = why;
     return image;
 }
 

@@ -2,6 +2,7 @@
 
 #include "suggest/line_tools.h"
 #include "suggest/name_builder.h"
+#include "suggest/ocr.h"
 
 namespace kelvora {
 
@@ -18,6 +19,14 @@ std::optional<QString> build_name(const QString& title, const QString& context, 
 
 bool usable_meta_title(const QString& title, const QString& path) {
     return char_count(py_strip(title)) > 2 && !_useless_meta_title(title, path);
+}
+
+std::optional<QString> name_from_recognition(const QImage& image, const QString& path) {
+    const std::optional<QString> raw = _run_ocr(image);
+    if (!raw || !has_text(*raw)) return std::nullopt;
+    const auto [valid, cleaned] = _validate_ocr_text(*raw);
+    if (!valid) return std::nullopt;
+    return build_name(cleaned, *raw, path);
 }
 
 bool has_text(const QString& text, int min_chars) { return char_count(py_strip(text)) >= min_chars; }

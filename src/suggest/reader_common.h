@@ -1,6 +1,7 @@
 #pragma once
 // Small steps every document reader shares.
 
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,10 @@ std::optional<QString> build_name(const QString& title, const QString& context, 
 // A document title worth naming the file after: longer than 2 characters once trimmed and
 // not one of the titles programs put there by themselves.
 bool usable_meta_title(const QString& title, const QString& path);
+
+// Recognized text of an image, validated, with the cleaned text as title and the raw text
+// as context; nothing when recognition finds no usable text.
+std::optional<QString> name_from_recognition(const QImage& image, const QString& path);
 
 // At least `min_chars` characters once trimmed.
 bool has_text(const QString& text, int min_chars = 1);

@@ -42,11 +42,7 @@ std::optional<QString> extract_from_image(const QString& filepath) {
     try {
         const QImage image = load_image_bounded(filepath);
         if (image.isNull()) return std::nullopt;
-        const std::optional<QString> raw = _run_ocr(image);
-        if (!raw || !has_text(*raw)) return std::nullopt;
-        const auto [valid, cleaned] = _validate_ocr_text(*raw);
-        if (!valid) return std::nullopt;
-        return build_name(cleaned, *raw, filepath);
+        return name_from_recognition(image, filepath);
     } catch (...) {
         return std::nullopt;
     }

@@ -54,11 +54,7 @@ std::optional<QString> recognition_step(const QString& path) {
     if (page.isNull() && why != ReadFailure::no_pages && why != ReadFailure::encrypted)
         page = poppler_render_page1(path, RENDER_ZOOM, MAX_OCR_WIDTH, MAX_OCR_PIXELS, &why);
     if (page.isNull()) return std::nullopt;
-    const std::optional<QString> raw = _run_ocr(page);
-    if (!raw || !has_text(*raw)) return std::nullopt;
-    const auto [valid, cleaned] = _validate_ocr_text(*raw);
-    if (!valid) return std::nullopt;
-    return build_name(cleaned, *raw, path);
+    return name_from_recognition(page, path);
 }
 
 }  // namespace
