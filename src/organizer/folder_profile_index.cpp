@@ -168,9 +168,9 @@ private:
             if (entries.kind(i) != EntryKind::File || name_utf8.front() == '.' || name_utf8.substr(0, 2) == "~$")
                 continue;
             const QStringView name = decoder_.decode(name_utf8);
-            tokenizer_.tokens(name, true, TOKENS_PER_FILE, add);
-            const QStringView ext = tokenizer_.extension_token(name);
-            if (!ext.isEmpty()) add(ext);
+            const QStringView ext = name_extension(name);
+            tokenizer_.tokens(name.chopped(ext.size()), false, TOKENS_PER_FILE, add);
+            if (!ext.isEmpty()) add(tokenizer_.extension_token_of(ext));
             ++sampled;
         }
         return take_tally();

@@ -19,7 +19,8 @@ const QSet<QString>& STOPWORDS() {
 }
 
 QStringView name_extension(QStringView name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
+    qsizetype dot = name.size() - 1;
+    while (dot >= 0 && name[dot] != u'.') --dot;
     if (dot <= 0) return {};
     for (qsizetype i = 0; i < dot; ++i) {
         if (name[i] != u'.') return name.sliced(dot);
@@ -58,9 +59,16 @@ char32_t code_point_before(QStringView s, qsizetype end, int* units) {
     return last;
 }
 
+// A unit that is surely no decimal digit: the common letters, looked at first.
+inline bool surely_no_digit(char16_t c) {
+    return c < 0x80 ? (c < u'0' || c > u'9') : (c >= 0xAC00 && c <= 0xD7A3);
+}
+
 // Number of UTF-16 units taken by the trailing run of decimal digits, up to max_digits
 // digits; *digits receives the full run length in code points.
 qsizetype trailing_digit_units(QStringView s, int max_digits, int* digits) {
+    *digits = 0;
+    if (s.isEmpty() || surely_no_digit(s.back().unicode())) return 0;
     qsizetype end = s.size();
     qsizetype units_within_max = 0;
     int count = 0;
@@ -76,6 +84,7 @@ qsizetype trailing_digit_units(QStringView s, int max_digits, int* digits) {
 }
 
 bool all_digits(QStringView s) {
+    if (!s.isEmpty() && surely_no_digit(s.front().unicode())) return false;
     int digits = 0;
     return trailing_digit_units(s, std::numeric_limits<int>::max(), &digits) == s.size();
 }
@@ -162,8 +171,8 @@ const quint64* NameTokenizer::separator_bits() {
 }
 
 QStringView NameTokenizer::lower(QStringView text) {
-    lower_.resize(text.size());
-    char16_t* out = reinterpret_cast<char16_t*>(lower_.data());
+    if (lower_.size() < size_t(text.size())) lower_.resize(size_t(text.size()) * 2);
+    char16_t* out = lower_.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
@@ -171,25 +180,24 @@ QStringView NameTokenizer::lower(QStringView text) {
         } else if (is_caseless(c)) {
             out[i] = c;
         } else {
-            lower_ = text.toString().toLower();
-            break;
+            const QString lowered = text.toString().toLower();
+            lower_.assign(QStringView(lowered).utf16(), size_t(lowered.size()));
+            return QStringView(lower_.data(), lowered.size());
         }
     }
-    return lower_;
+    return QStringView(lower_.data(), text.size());
 }
 
 QStringView NameTokenizer::extension_token(QStringView name) {
     const QStringView ext = name_extension(name);
-    if (ext.isEmpty()) return {};
+    return ext.isEmpty() ? QStringView() : extension_token_of(ext);
+}
+
+QStringView NameTokenizer::extension_token_of(QStringView ext) {
     const QStringView lowered = lower(ext);
-    ext_.resize(4 + lowered.size());
-    QChar* out = ext_.data();
-    out[0] = QChar(0);
-    out[1] = u'e';
-    out[2] = u'x';
-    out[3] = u't';
-    std::copy(lowered.begin(), lowered.end(), out + 4);
-    return ext_;
+    ext_.assign(u"\0ext", 4);
+    ext_.append(lowered.utf16(), size_t(lowered.size()));
+    return QStringView(ext_.data(), qsizetype(ext_.size()));
 }
 
 bool NameTokenizer::clean(QStringView piece) {
@@ -198,8 +206,8 @@ bool NameTokenizer::clean(QStringView piece) {
     const qsizetype cut = trailing_digit_units(piece, 8, &digits);
     if (digits >= 6) piece.chop(cut);
     if (piece.size() < 2 || (piece.size() < 4 && code_point_count(piece) < 2)) return false;
-    const QStringView token = lower(piece);
-    return !all_digits(token) && !is_version_mark(token) && !is_stopword(token);
+    token_ = lower(piece);
+    return !all_digits(token_) && !is_version_mark(token_) && !is_stopword(token_);
 }
 
 }  // namespace kelvora

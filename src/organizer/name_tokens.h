@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace kelvora {
@@ -45,6 +46,8 @@ public:
 
     // The extension token of name (see extension_token), empty without extension.
     QStringView extension_token(QStringView name);
+    // The same for an extension already split off (".PDF").
+    QStringView extension_token_of(QStringView ext);
 
     // Lower case of text (Unicode, as QString::toLower), valid until the next call; text
     // must not be a view of an earlier result.
@@ -56,8 +59,9 @@ private:
     // One bit per UTF-16 unit: set for the separators of the token pattern.
     static const quint64* separator_bits();
 
-    QString lower_;
-    QString ext_;
+    std::u16string lower_;
+    std::u16string ext_;
+    QStringView token_;
 };
 
 template <typename Sink>
@@ -74,7 +78,7 @@ int NameTokenizer::tokens(QStringView name, bool drop_ext, int max_tokens, Sink&
             continue;
         }
         if (start >= 0 && clean(name.sliced(start, i - start))) {
-            sink(QStringView(lower_));
+            sink(token_);
             ++produced;
         }
         start = -1;
