@@ -105,42 +105,43 @@ TEST(SuggestionPipeline, NothingForEmptyDamagedOrMissingFiles) {
     }
 }
 
-TEST(SuggestTool, PrintsOneLinePerFile) {
-    const QString exe = QStringLiteral(KELVORA_SUGGEST_EXE);
-    if (exe.isEmpty()) GTEST_SKIP() << "kelvora-suggest is not built";
+// The worker program, run once to its end.
+class SuggestTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QStringLiteral(KELVORA_SUGGEST_EXE).isEmpty()) GTEST_SKIP() << "kelvora-suggest is not built";
+    }
+    // Standard output of a normal run with these arguments and this input.
+    static QByteArray run(const QStringList& arguments, const QByteArray& input = {}) {
+        QProcess tool;
+        tool.start(QStringLiteral(KELVORA_SUGGEST_EXE), arguments);
+        tool.write(input);
+        tool.closeWriteChannel();
+        EXPECT_TRUE(tool.waitForFinished(60'000));
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.exitCode(), 0);
+        return tool.readAllStandardOutput();
+    }
     testing_support::TempDir dir;
-    const QString txt = dir.write("plan.txt", "연구개발계획서\n주관기관: 한빛대학교\n");
-    const QString xls = dir.write("plan.xls", "연구개발계획서\n");
-    const QString missing = dir.path("없는 파일.pdf");
+    const QByteArray plan = "연구개발계획서\n주관기관: 한빛대학교\n";
+};
 
-    QProcess tool;
-    tool.start(exe, {txt, xls, missing});
-    ASSERT_TRUE(tool.waitForFinished(60'000));
-    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tool.exitCode(), 0);
-    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
+TEST_F(SuggestTool, PrintsOneLinePerFile) {
+    const QString txt = dir.write("plan.txt", plan);
+    const QString xls = dir.write("plan.xls", plan);
+    const QString missing = dir.path("없는 파일.pdf");
+    const QStringList lines = QString::fromUtf8(run({txt, xls, missing})).split(u'\n');
     EXPECT_EQ(lines, QStringList({txt + "\t연구개발계획서", xls + "\t", missing + "\t", ""}));
 }
 
-TEST(SuggestTool, ServesJsonRequestsUntilEndOfInput) {
-    const QString exe = QStringLiteral(KELVORA_SUGGEST_EXE);
-    if (exe.isEmpty()) GTEST_SKIP() << "kelvora-suggest is not built";
-    testing_support::TempDir dir;
+TEST_F(SuggestTool, ServesJsonRequestsUntilEndOfInput) {
     // Quotes, a backslash, a tab, a line break and an emoji all survive the line protocol.
-    const QString odd = dir.write("\"계획\" \\ \t\n😀.txt", "연구개발계획서\n주관기관: 한빛대학교\n");
-    const QString xls = dir.write("plan.xls", "연구개발계획서\n");
-
-    QProcess tool;
-    tool.start(exe, {"--serve"});
+    const QString odd = dir.write("\"계획\" \\ \t\n😀.txt", plan);
+    const QString xls = dir.write("plan.xls", plan);
     const QByteArray odd_json = QJsonDocument(QJsonArray{odd}).toJson(QJsonDocument::Compact);
-    tool.write(odd_json.mid(1, odd_json.size() - 2) + "\n\n");
-    tool.write("\"" + xls.toUtf8() + "\"\r\n");
-    tool.write("not json\n");
-    tool.closeWriteChannel();
-    ASSERT_TRUE(tool.waitForFinished(60'000));
-    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tool.exitCode(), 0);
-    const QList<QByteArray> lines = tool.readAllStandardOutput().split('\n');
+    const QByteArray requests = odd_json.mid(1, odd_json.size() - 2) + "\n\n"  // a blank line is skipped
+                                + "\"" + xls.toUtf8() + "\"\r\n" + "not json\n";
+    const QList<QByteArray> lines = run({"--serve"}, requests).split('\n');
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(QJsonDocument::fromJson(lines[0]).array(), (QJsonArray{odd, "연구개발계획서"}));
     EXPECT_EQ(QJsonDocument::fromJson(lines[1]).array(), (QJsonArray{xls, QJsonValue()}));
