@@ -209,50 +209,56 @@ std::optional<IndexTables> build_tables(Walker& walk, const std::atomic<bool>& s
         quint32 token;
         Posting posting;
     };
+    // Per token: occurrences in the current folder's name and files, and its document frequency.
+    struct TokenState {
+        quint32 in_name = 0;
+        quint32 in_files = 0;
+        quint32 df = 0;
+    };
     std::vector<Occurrence> occurrences;  // in folder order
     occurrences.reserve(walk.counts.size() + walk.folders.size() * 2);
-    std::vector<quint32> df;
-    IndexTables tables;
-    Tally in_name, in_files;
+    std::vector<TokenState> state(walk.dict.size());
     std::vector<quint32> folder_tokens;
+    IndexTables tables;
     NameTokenizer tokenizer;
+    const auto touch = [&](quint32 id) -> TokenState& {
+        if (id >= state.size()) state.resize(std::max<size_t>(id + 1, state.size() * 2));
+        TokenState& t = state[id];
+        if (t.in_name == 0 && t.in_files == 0) folder_tokens.push_back(id);
+        return t;
+    };
     for (size_t i = 0; i < walk.folders.size(); ++i) {
         if (i % 1024 == 0 && stop.load(std::memory_order_relaxed)) return std::nullopt;
-        const auto seen = [&](quint32 id) { return in_name.get(id) != 0 || in_files.get(id) != 0; };
         folder_tokens.clear();
-        tokenizer.tokens(walk.folders[i].name, false, std::numeric_limits<int>::max(), [&](QStringView t) {
-            const quint32 id = walk.dict.intern(t);
-            if (!seen(id)) folder_tokens.push_back(id);
-            in_name.add(id);
-        });
+        tokenizer.tokens(walk.folders[i].name, false, std::numeric_limits<int>::max(),
+                         [&](QStringView t) { ++touch(walk.dict.intern(t)).in_name; });
         const ProfileSlice slice = walk.profiles[i];
         for (quint32 k = 0; k < slice.size; ++k) {
             const TokenCount& tc = walk.counts[slice.first + k];
-            if (!seen(tc.token)) folder_tokens.push_back(tc.token);
-            in_files.add(tc.token, tc.count);
+            touch(tc.token).in_files += tc.count;
             tables.files += tc.count;
         }
-        if (df.size() < walk.dict.size()) df.resize(walk.dict.size(), 0);
         for (quint32 id : folder_tokens) {
-            const double weight = NAME_W * in_name.get(id) + FILE_W * std::min<quint32>(in_files.get(id), FILE_COUNT_CAP);
+            TokenState& t = state[id];
+            const double weight = NAME_W * t.in_name + FILE_W * std::min<quint32>(t.in_files, FILE_COUNT_CAP);
             occurrences.push_back({id, {qint32(i), float(weight)}});
-            ++df[id];
+            ++t.df;
+            t.in_name = t.in_files = 0;
         }
-        in_name.clear();
-        in_files.clear();
     }
 
     // Lay the posting lists out back to back, each keeping folder order.
     *token_names = walk.dict.strings();
     const double n = walk.folders.empty() ? 1.0 : double(walk.folders.size());
-    std::vector<quint32> next(df.size());
-    tables.terms.reserve(qsizetype(df.size()));
+    std::vector<quint32> next(state.size());
+    tables.terms.reserve(qsizetype(token_names->size()));
     quint32 offset = 0;
-    for (size_t id = 0; id < df.size(); ++id) {
+    for (size_t id = 0; id < state.size(); ++id) {
         next[id] = offset;
-        if (df[id] == 0) continue;
-        tables.terms.insert((*token_names)[id], {std::log(1.0 + n / (1.0 + double(df[id]))), offset, df[id]});
-        offset += df[id];
+        const quint32 df = state[id].df;
+        if (df == 0) continue;
+        tables.terms.insert((*token_names)[id], {std::log(1.0 + n / (1.0 + double(df))), offset, df});
+        offset += df;
     }
     tables.postings.resize(occurrences.size());
     for (const Occurrence& o : occurrences) tables.postings[next[o.token]++] = o.posting;
