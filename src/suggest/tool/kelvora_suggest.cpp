@@ -33,7 +33,7 @@ namespace kelvora {
 namespace {
 
 // Keeps the real standard output for the answers and points descriptor 1 at standard
-// error, so that a library printing to stdout cannot break the protocol.
+// error, so that a library printing to stdout cannot mix with them.
 FILE* private_answer_stream() {
     std::fflush(stdout);
 #ifdef Q_OS_WIN
@@ -69,8 +69,7 @@ QByteArray answer_line(const std::optional<QString>& path, const std::optional<Q
     return QJsonDocument(QJsonArray{value(path), value(suggestion)}).toJson(QJsonDocument::Compact) + '\n';
 }
 
-int serve() {
-    FILE* out = private_answer_stream();
+int serve(FILE* out) {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -84,13 +83,13 @@ int serve() {
     return 0;
 }
 
-int suggest_files(const QStringList& files) {
+int suggest_files(const QStringList& files, FILE* out) {
     for (const QString& file : files) {
         const QByteArray line =
             (file + u'\t' + extract_suggested_filename(file).value_or(QString()) + u'\n').toUtf8();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        std::fwrite(line.constData(), 1, size_t(line.size()), out);
     }
-    std::fflush(stdout);
+    std::fflush(out);
     return 0;
 }
 
@@ -106,11 +105,12 @@ int main(int argc, char** argv) {
 #endif
     QGuiApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
-    if (args == QStringList{QStringLiteral("--serve")}) return kelvora::serve();
+    const bool serve = args == QStringList{QStringLiteral("--serve")};
     if (!args.isEmpty() && args.first() == QStringLiteral("--")) args.removeFirst();
     if (args.isEmpty()) {
         std::fputs("usage: kelvora-suggest FILE...\n       kelvora-suggest --serve\n", stderr);
         return 2;
     }
-    return kelvora::suggest_files(args);
+    FILE* out = kelvora::private_answer_stream();
+    return serve ? kelvora::serve(out) : kelvora::suggest_files(args, out);
 }
