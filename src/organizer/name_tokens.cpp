@@ -171,9 +171,19 @@ const quint64* NameTokenizer::separator_bits() {
 }
 
 QStringView NameTokenizer::lower(QStringView text) {
+    // Most names are lower case, Hangul or digits already: those come back as they are.
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80 ? (c >= u'A' && c <= u'Z') : !is_caseless(c)) break;
+        ++i;
+    }
+    if (i == text.size()) return text;
+
     if (lower_.size() < size_t(text.size())) lower_.resize(size_t(text.size()) * 2);
     char16_t* out = lower_.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    std::copy(text.utf16(), text.utf16() + i, out);
+    for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
             out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;

@@ -49,8 +49,8 @@ public:
     // The same for an extension already split off (".PDF").
     QStringView extension_token_of(QStringView ext);
 
-    // Lower case of text (Unicode, as QString::toLower), valid until the next call; text
-    // must not be a view of an earlier result.
+    // Lower case of text (Unicode, as QString::toLower): text itself when it has no upper
+    // case, else a view valid until the next call; text must not be an earlier result.
     QStringView lower(QStringView text);
 
 private:
