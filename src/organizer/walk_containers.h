@@ -3,10 +3,10 @@
 // counters and a reusable name decoder. Used by one thread at a time.
 
 #include <QString>
-#include <QStringDecoder>
 #include <QStringView>
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -154,45 +154,49 @@ private:
 
 
 // Decodes UTF-8 names, reusing one buffer. Well-formed input (the usual case) is decoded
-// here; anything else goes through Qt's decoder, which replaces what is malformed.
+// here; anything else goes to Qt, which replaces what is malformed.
 class NameDecoder {
 public:
     QStringView decode(std::string_view utf8) {
-        out_.resize(qsizetype(utf8.size()));  // UTF-16 never needs more units than UTF-8 bytes
-        char16_t* const begin = reinterpret_cast<char16_t*>(out_.data());
+        if (out_.size() < utf8.size()) out_.resize(utf8.size() * 2);  // UTF-16 never needs more units than UTF-8 bytes
+        char16_t* const begin = out_.data();
         char16_t* out = begin;
         const auto* in = reinterpret_cast<const uchar*>(utf8.data());
         const uchar* const end = in + utf8.size();
-        const auto cont = [&](ptrdiff_t k) { return in + k < end && (in[k] & 0xC0) == 0x80; };
         while (in < end) {
             const uchar b = *in;
             if (b < 0x80) {
                 *out++ = b;
                 ++in;
-            } else if (b >= 0xC2 && b <= 0xDF && cont(1)) {
-                *out++ = char16_t(((b & 0x1F) << 6) | (in[1] & 0x3F));
-                in += 2;
-            } else if (b >= 0xE0 && b <= 0xEF && cont(1) && cont(2) && !(b == 0xE0 && in[1] < 0xA0) &&
-                       !(b == 0xED && in[1] >= 0xA0)) {
+                continue;
+            }
+            const ptrdiff_t left = end - in;
+            if (b >= 0xE0 && b <= 0xEF && left >= 3 && (in[1] & 0xC0) == 0x80 && (in[2] & 0xC0) == 0x80 &&
+                (b != 0xE0 || in[1] >= 0xA0) && (b != 0xED || in[1] < 0xA0)) {
                 *out++ = char16_t(((b & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F));
                 in += 3;
-            } else if (b >= 0xF0 && b <= 0xF4 && cont(1) && cont(2) && cont(3) && !(b == 0xF0 && in[1] < 0x90) &&
-                       !(b == 0xF4 && in[1] >= 0x90)) {
-                const char32_t cp = char32_t(((b & 0x07) << 18) | ((in[1] & 0x3F) << 12) | ((in[2] & 0x3F) << 6) | (in[3] & 0x3F));
+            } else if (b >= 0xC2 && b <= 0xDF && left >= 2 && (in[1] & 0xC0) == 0x80) {
+                *out++ = char16_t(((b & 0x1F) << 6) | (in[1] & 0x3F));
+                in += 2;
+            } else if (b >= 0xF0 && b <= 0xF4 && left >= 4 && (in[1] & 0xC0) == 0x80 && (in[2] & 0xC0) == 0x80 &&
+                       (in[3] & 0xC0) == 0x80 && (b != 0xF0 || in[1] >= 0x90) && (b != 0xF4 || in[1] < 0x90)) {
+                const char32_t cp =
+                    char32_t(((b & 0x07) << 18) | ((in[1] & 0x3F) << 12) | ((in[2] & 0x3F) << 6) | (in[3] & 0x3F));
                 *out++ = QChar::highSurrogate(cp);
                 *out++ = QChar::lowSurrogate(cp);
                 in += 4;
             } else {
-                const QChar* last = decoder_.appendToBuffer(out_.data(), QByteArrayView(utf8.data(), qsizetype(utf8.size())));
-                return QStringView(out_.data(), last - out_.data());
+                // Malformed: let Qt decide what replaces what.
+                fallback_ = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+                return fallback_;
             }
         }
         return QStringView(begin, out - begin);
     }
 
 private:
-    QString out_;
-    QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    std::u16string out_;
+    QString fallback_;
 };
 
 }  // namespace kelvora::walk
