@@ -1,10 +1,12 @@
 // Learning a synthetic user tree (about 20,000 folders and 200,000 files) against a plain
-// `find` walk over the same tree, first without and then with the profile cache.
+// `find` walk over the same tree: without the profile cache, with it, and with it after
+// 2 % of the folders changed. Learning is timed from start() until the tables are out.
 //
 //   bench_folder_index [TREE_FOLDER]
 //
 // The tree is generated into TREE_FOLDER (default: a folder in the temp directory) unless
 // an earlier run left it there; it is kept afterwards, since removing it takes long.
+// Needs a POSIX `find` on the path (the comparison means nothing with Windows' find.exe).
 // Targets: first learn <= 1.5 x find, learn with cache <= 1.2 x find, max RSS <= 150 MB.
 #include <QCoreApplication>
 #include <QDir>
@@ -14,9 +16,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <cstdio>
 #include <vector>
 
 #ifndef Q_OS_WIN
