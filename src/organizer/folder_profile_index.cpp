@@ -301,8 +301,14 @@ void FolderProfileIndex::start(const QStringList& scan_roots, int max_depth) {
     running_ = true;
     const QString cache_file = profile_cache_path();
     worker_ = std::thread([this, scan_roots, max_depth, cache_file] {
-        std::optional<IndexTables> tables = learn_folder_profiles(scan_roots, max_depth, cache_file, *lister_, stop_);
-        if (tables) publish(std::move(*tables));
+        try {
+            std::optional<IndexTables> tables = learn_folder_profiles(scan_roots, max_depth, cache_file, *lister_, stop_);
+            if (tables) publish(std::move(*tables));
+        } catch (...) {
+            // Out of memory or the like: end as an index that learned nothing, so that
+            // nobody waits for it forever.
+            if (!stop_.load()) publish(IndexTables{});
+        }
         std::lock_guard done(mutex_);
         running_ = false;
         finished_cv_.notify_all();
