@@ -1,5 +1,6 @@
 #include "suggest/suggestion_pipeline.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -17,6 +18,13 @@ namespace {
 QString file_name_of(const QString& path) {
     const qsizetype sep = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     return path.mid(sep + 1);
+}
+
+// An HWPX document saved under the old ".hwp" extension is a ZIP package, whose compressed
+// bytes the HWP reader's raw scan would take for text.
+bool is_zip_package(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("PK\x03\x04");
 }
 
 QString strip_underscores(const QString& text) { return strip_chars(text, u"_"); }
@@ -98,7 +106,8 @@ std::optional<QString> finish_suggestion(const QString& suggested, const QString
 std::optional<QString> extract_suggested_filename(const QString& filepath) {
     try {
         const QString ext = split_name(file_name_of(filepath), false).ext.toLower();
-        const DocumentReader reader = reader_for_extension(ext);
+        DocumentReader reader = reader_for_extension(ext);
+        if (ext == QStringLiteral(".hwp") && is_zip_package(filepath)) reader = extract_from_hwpx;
         if (!reader) return std::nullopt;
         const std::optional<QString> read = reader(filepath);
         if (!read) return std::nullopt;

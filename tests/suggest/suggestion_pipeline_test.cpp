@@ -90,6 +90,19 @@ TEST(SuggestionPipeline, ReaderResultPassesTheBareTypeCheck) {
     EXPECT_EQ(extract_suggested_filename(dir.write("3월 운영위원회.txt", text)), NOTHING);
 }
 
+TEST(SuggestionPipeline, HwpxPackageUnderTheHwpExtension) {
+    testing_support::TempDir dir;
+    const QByteArray section =
+        "<hs:sec xmlns:hs=\"http://www.hancom.co.kr/hwpml/2011/section\" "
+        "xmlns:hp=\"http://www.hancom.co.kr/hwpml/2011/paragraph\"><hp:p><hp:run><hp:t>2025년 시설관리 용역 입찰"
+        "</hp:t></hp:run></hp:p><hp:p><hp:run><hp:t>다음과 같이 입찰을 공고합니다.</hp:t></hp:run></hp:p></hs:sec>";
+    const QString path = reader_fixtures::write_zip(
+        dir.path("공지.hwp"), {{"mimetype", "application/hwp+zip"}, {"Contents/section0.xml", section}});
+    const std::optional<QString> name = extract_suggested_filename(path);
+    ASSERT_TRUE(name.has_value());
+    EXPECT_TRUE(name->contains("시설관리")) << name->toStdString();
+}
+
 TEST(SuggestionPipeline, NothingForEmptyDamagedOrMissingFiles) {
     testing_support::TempDir dir;
     const QByteArray zero_pages =
