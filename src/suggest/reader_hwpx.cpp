@@ -9,6 +9,7 @@
 #include "suggest/reader_api.h"
 #include "suggest/reader_common.h"
 #include "suggest/reader_streams.h"
+#include "suggest/reader_xml_scan.h"
 #include "suggest/text_decode.h"
 
 namespace kelvora {
@@ -33,12 +34,8 @@ QString first_section(const StreamContainer& zip) {
 
 // The first texts of <t> elements (any prefix) that hold plain text only.
 QStringList section_texts(const QString& xml) {
-    static const QRegularExpression t_rx(
-        QStringLiteral("<(?:[^:>\\s]+:)?t(?:\\s[^>]*)?>([^<]+)</(?:[^:>\\s]+:)?t>"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    QStringList texts;
-    for (auto it = t_rx.globalMatch(xml); it.hasNext() && texts.size() < CONTEXT_TEXTS;)
-        texts.append(html_unescape(it.next().captured(1)));
+    QStringList texts = scan_t_elements(xml, {.any_prefix = true, .allow_empty = false, .max_count = CONTEXT_TEXTS});
+    for (QString& t : texts) t = html_unescape(t);
     return texts;
 }
 

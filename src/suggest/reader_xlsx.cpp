@@ -7,6 +7,7 @@
 #include "suggest/ooxml_package.h"
 #include "suggest/reader_api.h"
 #include "suggest/reader_common.h"
+#include "suggest/reader_xml_scan.h"
 #include "suggest/text_decode.h"
 
 namespace kelvora {
@@ -117,13 +118,10 @@ std::optional<QString> from_active_sheet(const StreamContainer& zip, const QStri
 std::optional<QString> from_shared_strings(const StreamContainer& zip, const QString& path) {
     const std::optional<QByteArray> data = zip.read(QStringLiteral("xl/sharedStrings.xml"), MAX_STREAM_BYTES, true);
     if (!data) return std::nullopt;
-    static const QRegularExpression t_rx(QStringLiteral("<t(?:\\s[^>]*)?>([^<]*)</t>"),
-                                         QRegularExpression::UseUnicodePropertiesOption);
-    const QString xml = decode_utf8_dropping(*data);
     QStringList kept;
-    int seen = 0;
-    for (auto it = t_rx.globalMatch(xml); it.hasNext() && seen < MAX_SHARED_STRINGS; ++seen) {
-        const QString text = py_strip(html_unescape(it.next().captured(1)));
+    for (const QString& raw : scan_t_elements(decode_utf8_dropping(*data),
+                                              {.any_prefix = false, .allow_empty = true, .max_count = MAX_SHARED_STRINGS})) {
+        const QString text = py_strip(html_unescape(raw));
         if (!text.isEmpty()) kept.append(text);
     }
     if (kept.isEmpty()) return std::nullopt;
