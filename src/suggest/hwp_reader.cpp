@@ -1,6 +1,8 @@
 // Legacy HWP: the preview text stream, then the body sections (deflated or stored), then a
 // scan of the file's first bytes. Record structures are not parsed; readable UTF-16 runs are.
 
+#include <QRegularExpression>
+
 #include <zlib.h>
 
 #include "suggest/line_tools.h"
@@ -52,6 +54,18 @@ std::optional<QByteArray> inflate_all(const QByteArray& data, int window_bits) {
     inflateEnd(&z);
     if (rc != Z_STREAM_END) return std::nullopt;
     return out;
+}
+
+// Directory entries of the compound file scanned as raw bytes: in a damaged file a stray
+// readable unit can stick to a stream name ("붿Root Entry"), which the noise test, looking at
+// whole lines, lets through.
+bool names_container_stream(const QString& segment) {
+    static const QRegularExpression names(
+        QStringLiteral("Root\\s?_?Entry|HwpSummaryInformation|SummaryInformation|FileHeader|DocInfo|BodyText|"
+                       "BinData|PrvText|PrvImage|ViewText|DocOptions|JScriptVersion|DefaultJScript|_LinkDoc|"
+                       "Scripts|Section\\d+"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return names.match(segment).hasMatch();
 }
 
 enum class SectionResult { name, empty_name, nothing };
@@ -119,7 +133,7 @@ std::optional<QString> _extract_text_from_hwp_raw(const QByteArray& data) {
     }
     if (segments.size() < MAX_SEGMENTS) close_run();
     for (qsizetype k = 0; k < segments.size() && k < MAX_SEGMENTS; ++k) {
-        if (!_is_noise_line(segments[k])) return segments[k];
+        if (!_is_noise_line(segments[k]) && !names_container_stream(segments[k])) return segments[k];
     }
     return std::nullopt;
 }

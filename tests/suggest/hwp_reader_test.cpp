@@ -40,6 +40,9 @@ TEST(HwpRawScan, Segments) {
          utf16le("Root Entry") + stop + utf16le("FileHeader") + stop + utf16le("BodyText") + stop +
              utf16le("2024. 3. 15.") + stop + utf16le("협약서"),
          QString("협약서")},
+        {"a stream name with a stray letter stuck to it is still a stream name",
+         QByteArray("\xbf\xbd", 2) + utf16le("Root Entry") + stop + utf16le("DocInfo2") + stop + utf16le("제안요청서"),
+         QString("제안요청서")},
         {"two readable units are too short", utf16le("가나") + stop + utf16le("AB") + stop, std::nullopt},
         {"Hangul Jamo count as readable", utf16le(QString::fromUtf16(u"\u1100\u1161\u11A8 사업 계획서 보고")),
          QString::fromUtf16(u"\u1100\u1161\u11A8 사업 계획서 보고")},
