@@ -146,6 +146,9 @@ std::optional<QString> extract_from_hwp(const QString& filepath) {
         }
         const std::optional<QByteArray> head = read_file_head(filepath, RAW_SCAN_BYTES);
         if (!head) return std::nullopt;
+        // A word-processor package saved under ".hwp": its compressed bytes would only give
+        // random syllables, its section text gives the title.
+        if (head->startsWith("PK\x03\x04")) return extract_from_hwpx(filepath);
         std::optional<QString> raw_name;
         name_from_scan(*head, filepath, raw_name);
         return raw_name;

@@ -123,6 +123,12 @@ TEST(HwpReader, FilesThatAreNotCompoundFiles) {
     EXPECT_EQ(extract_from_hwp(dir.write("late.hwp", QByteArray(32768, '\0') + utf16le("보고서 제목입니다"))),
               std::nullopt);
     EXPECT_EQ(extract_from_hwp(dir.write("empty.hwp", "")), std::nullopt);
+    // A zipped word-processor document under the old extension is read as one.
+    const QString zipped = reader_fixtures::write_zip(
+        dir.path("package.hwp"),
+        {{"mimetype", "application/hwp+zip"},
+         {"Contents/section0.xml", "<hs:sec xmlns:hp=\"p\"><hp:p><hp:run><hp:t>제안요청서</hp:t></hp:run></hp:p></hs:sec>"}});
+    EXPECT_EQ(extract_from_hwp(zipped), builder("제안요청서", "package.hwp"));
     EXPECT_EQ(extract_from_hwp(dir.path("missing.hwp")), std::nullopt);
 }
 
