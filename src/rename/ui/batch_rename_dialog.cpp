@@ -26,6 +26,7 @@
 #include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
 #include "naming/ui/task_edit_dialog.h"
+#include "rename/content_analysis.h"
 #include "rename/ui/batch_preview_model.h"
 #include "rename/ui/rename_history_window.h"
 #include "rename/ui/rename_widgets.h"
@@ -85,16 +86,25 @@ QStringList combo_items(const QComboBox* combo) {
 }  // namespace
 
 BatchRenameDialog::BatchRenameDialog(QWidget* window, const QString& source_dir, const FolderEntries& file_entries,
-                                     const std::optional<NameConfig>& name_config, AnalysisStarter start_analysis)
+                                     const std::optional<NameConfig>& name_config, const QString& worker_program)
     : QObject(window),
       window_(window),
       source_dir_(source_dir),
       file_entries_(file_entries),
       name_(name_config.value_or(NameConfig{})),
-      start_analysis_(std::move(start_analysis)),
+      analysis_(new ContentAnalysis(this)),
       opener_(open_folder) {
     const QStringList tasks = load_task_config();
     options_ = load_options_config().batch(name_, tasks);
+    if (!worker_program.isEmpty()) analysis_->set_worker(worker_program);
+    connect(analysis_, &ContentAnalysis::results, this, [this](const AnalysisResults& batch) {
+        for (const auto& [path, suggestion] : batch) suggestions_.insert(path, suggestion);
+        if (!options_.use_content) return;
+        set_caption(status_, analysis_progress_text(analysis_->done(), analysis_->total()));
+        _refresh_previews();
+    });
+    connect(analysis_, &ContentAnalysis::finished, this,
+            [this] { set_caption(status_, analysis_done_text(count_suggestions(suggestions_))); });
 
     window->setAttribute(Qt::WA_DeleteOnClose);
     set_title(window, "[Kelvora] 파일명 일괄 변경");
@@ -447,7 +457,15 @@ void BatchRenameDialog::merge_suggestions(const SuggestionMap& suggestions) {
 }
 
 void BatchRenameDialog::_start_analysis() {
-    if (start_analysis_) start_analysis_(*this);
+    if (analysis_->active()) return;
+    QStringList pending;
+    for (const FolderEntry& entry : model_->entries())
+        if (_is_content_target(entry) && !suggestions_.contains(entry.path)) pending.append(entry.path);
+    if (!analysis_->start(pending)) {
+        set_caption(status_, analysis_done_text(count_suggestions(suggestions_)));
+        return;
+    }
+    set_caption(status_, analysis_progress_text(0, analysis_->total()));
 }
 
 // ---- apply, undo, history

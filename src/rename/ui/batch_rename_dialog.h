@@ -27,6 +27,7 @@ class QWidget;
 namespace kelvora {
 
 class BatchPreviewModel;
+class ContentAnalysis;
 class ClickableLabel;
 class RenameHistoryWindow;
 class TaskEditDialog;
@@ -34,19 +35,15 @@ class TaskEditDialog;
 class BatchRenameDialog : public QObject {
     Q_OBJECT
 public:
-    // Starts a content analysis run for the window if none is going on. Called at opening
-    // while the content option is on, when the option is turned on, and after every reload
-    // of the list while it is on. Without one, the option only uses what set_suggestions()
-    // and merge_suggestions() deliver.
-    using AnalysisStarter = std::function<void(BatchRenameDialog& dialog)>;
     // Opens a folder in the file manager; false with *error when it cannot.
     using FolderOpener = std::function<bool(const QString& folder, QString* error)>;
 
     // Fills `window` (a top-level window the caller created), shows it and returns. This
     // object is a child of the window and dies with it; the caller waits for the window's
-    // destruction. A missing name record counts as one with empty names.
+    // destruction. A missing name record counts as one with empty names. worker_program is
+    // the document worker for the content analysis (empty: the one beside the program).
     BatchRenameDialog(QWidget* window, const QString& source_dir, const FolderEntries& file_entries,
-                      const std::optional<NameConfig>& name_config, AnalysisStarter start_analysis = {});
+                      const std::optional<NameConfig>& name_config, const QString& worker_program = {});
 
     // ---- options and preview
     std::optional<QString> _compute_new(const FolderEntry& entry) const;
@@ -70,7 +67,9 @@ public:
     // content option is on (they do not use suggestions otherwise).
     void set_suggestions(const SuggestionMap& suggestions);
     void merge_suggestions(const SuggestionMap& suggestions);
+    // Starts a run over the content targets not analysed yet, unless one is going on.
     void _start_analysis();
+    ContentAnalysis* analysis() const { return analysis_; }
     QCheckBox* content_check() const { return content_check_; }
     QLabel* analysis_status() const { return status_; }
 
@@ -133,7 +132,7 @@ private:
     BatchOptions options_;
     SuggestionMap suggestions_;
     RenameHistory history_;
-    AnalysisStarter start_analysis_;
+    ContentAnalysis* analysis_ = nullptr;
     FolderOpener opener_;
 
     BatchPreviewModel* model_ = nullptr;

@@ -21,6 +21,7 @@
 #include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
 #include "naming/ui/task_edit_dialog.h"
+#include "rename/content_analysis.h"
 #include "rename/ui/batch_preview_model.h"
 #include "rename/ui/batch_rename_dialog.h"
 #include "rename/ui/rename_history_window.h"
@@ -100,7 +101,15 @@ protected:
     Boxes boxes;
     QPointer<QWidget> window;
     QPointer<BatchRenameDialog> dialog;
-    int analysis_starts = 0;
+    // A document worker that never answers, so the suggestions in these tests are exactly
+    // the ones they feed in; runs stay active until the window closes.
+    testing_support::TempDir tools;
+    QString silent_worker() {
+        const QString path = tools.write("worker.sh", "#!/bin/sh\nexec sleep 600\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    int runs() const { return dialog->analysis()->active() ? dialog->analysis()->total() : 0; }
 
     void TearDown() override { delete window.data(); }
 
@@ -112,7 +121,7 @@ protected:
         const QString source = folder.isEmpty() ? dir.path() : folder;
         window = new QWidget(nullptr, Qt::Window);
         dialog = new BatchRenameDialog(window, source, list_rename_entries(source, {}).value_or(FolderEntries{}), name,
-                                       [this](BatchRenameDialog&) { ++analysis_starts; });
+                                       silent_worker());
     }
 
     BatchPreviewModel* model() const { return dialog->model(); }
@@ -180,7 +189,7 @@ TEST_F(BatchRenameDialogTest, OpensWithTheStoredDefaultsAndPreviewsEveryRow) {
     EXPECT_EQ(checked_index(dialog->date_radios()), 0);
     EXPECT_FALSE(dialog->front_check()->isChecked());
     EXPECT_FALSE(dialog->content_check()->isChecked());
-    EXPECT_EQ(analysis_starts, 0);
+    EXPECT_FALSE(dialog->analysis()->active());
     EXPECT_FALSE(dialog->undo_button()->isEnabled());
     EXPECT_FALSE(dialog->history_button()->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(OPTIONS_CONFIG_FILE())) << "opening stores nothing";
@@ -345,7 +354,8 @@ TEST_F(BatchRenameDialogTest, SuggestionsReachOnlyTheRowsTheyChange) {
     add("메모.txt");
     open();
     dialog->content_check()->click();
-    EXPECT_EQ(analysis_starts, 1);
+    EXPECT_EQ(runs(), 3) << "one run over the three documents";
+    EXPECT_EQ(dialog->analysis_status()->text(), "내용 분석 중… 0/3");
     EXPECT_TRUE(options_file().value("batch").toObject().value("use_content").toBool());
 
     ChangeLog changed(model());
@@ -363,14 +373,14 @@ TEST_F(BatchRenameDialogTest, SuggestionsReachOnlyTheRowsTheyChange) {
     EXPECT_EQ(preview(1), "b_260205.pdf");
     EXPECT_TRUE(dialog->analysis_status()->text().isEmpty());
     EXPECT_EQ(dialog->suggestions().size(), 2);
-    EXPECT_EQ(analysis_starts, 1);
+    EXPECT_EQ(runs(), 3) << "turning the option off does not stop the run";
     dialog->merge_suggestions({{dir.path("메모.txt"), "회의록"}});
     EXPECT_EQ(preview(2), "메모_260205.txt");
 
     // On again: what arrived meanwhile shows at once.
     dialog->date_check()->click();
     dialog->content_check()->click();
-    EXPECT_EQ(analysis_starts, 2);
+    EXPECT_EQ(runs(), 3) << "no second run while one is going on";
     EXPECT_EQ(preview(2), "회의록.txt");
 
     // A row that turns from unchanged to changed also recolours its first cell.
@@ -428,7 +438,6 @@ TEST_F(BatchRenameDialogTest, TwoRowsWithTheSameNewNameGiveOneRenameAndOneError)
     dialog->date_check()->click();
     suggest({{"a.pdf", "견적서"}, {"b.pdf", "견적서"}});
     EXPECT_EQ(previews(), (QStringList{"견적서.pdf", "견적서.pdf"}));
-    const int starts = analysis_starts;
 
     select_all();
     apply();
@@ -436,7 +445,7 @@ TEST_F(BatchRenameDialogTest, TwoRowsWithTheSameNewNameGiveOneRenameAndOneError)
     EXPECT_EQ(readFile(dir.path("견적서.pdf")), "A");
     EXPECT_EQ(readFile(dir.path("b.pdf")), "B");
     EXPECT_TRUE(dialog->suggestions().isEmpty()) << "a new listing drops the suggestions";
-    EXPECT_EQ(analysis_starts, starts + 1) << "and analyses the folder again";
+    EXPECT_EQ(runs(), 2) << "the running analysis goes on; no second run starts";
 }
 
 TEST_F(BatchRenameDialogTest, UndoGoesInApplyingOrderBatchByBatch) {
