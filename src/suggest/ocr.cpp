@@ -1,7 +1,6 @@
 #include "suggest/ocr.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>

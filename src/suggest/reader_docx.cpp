@@ -3,7 +3,6 @@
 
 #include <QRegularExpression>
 
-#include <cstring>
 #include <vector>
 
 #include "suggest/line_tools.h"
