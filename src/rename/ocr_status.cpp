@@ -1,8 +1,13 @@
 #include "rename/ocr_status.h"
 
+#include "suggest/ocr.h"
+
 namespace kelvora {
 
-OcrStatus ocr_status() { return {}; }
+OcrStatus ocr_status() {
+    const OcrEngineStatus& engines = ocr_engine_status();
+    return {engines.neural, QString(), engines.tesseract_kor};
+}
 
 OcrStatusLine ocr_status_line(const OcrStatus& status) {
     if (status.neural_available)

@@ -12,8 +12,8 @@ struct OcrStatus {
     bool tesseract_available = false;  // the fallback engine
 };
 
-// The engines of this build. No recognition engine is wired in yet, so nothing is
-// available and images get no content suggestion.
+// The engines of this build: Tesseract when it and its Korean data are found (probed once
+// per process); the neural engine is not part of this build.
 OcrStatus ocr_status();
 
 struct OcrStatusLine {

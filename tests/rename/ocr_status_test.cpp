@@ -19,3 +19,11 @@ TEST(OcrStatus, LinePrefersTheNeuralEngineThenTesseract) {
         EXPECT_EQ(line.colour.toStdString(), r.colour);
     }
 }
+
+TEST(OcrStatus, ThisBuildOffersTesseractWhenItsKoreanDataIsInstalled) {
+    const OcrStatus status = ocr_status();
+    EXPECT_FALSE(status.neural_available);
+    // The test machine installs tesseract-ocr-kor.
+    EXPECT_TRUE(status.tesseract_available);
+    EXPECT_EQ(ocr_status_line(status).text, "Tesseract (기본)");
+}
