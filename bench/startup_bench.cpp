@@ -1,8 +1,15 @@
-// Process start to home window on screen, without the update check.
-// Run under Xvfb (QT_QPA_PLATFORM=xcb) or offscreen; HOME may point at a test home.
+// Process start to home window on screen, without the update check; then, after the given
+// delay (default 0 ms), closing the home window and the time until the program has ended
+// (the learning thread stopped and joined).
+//
+//   HOME=/some/home bench_startup [CLOSE_AFTER_MS]
+//
+// With a large Desktop under HOME, a delay of a second or two measures quitting while the
+// folder index is still learning. Run under Xvfb (QT_QPA_PLATFORM=xcb) or offscreen.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <ctime>
@@ -25,11 +32,19 @@ static double ms_since_process_start() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const int closeAfter = argc > 1 ? QByteArray(argv[1]).toInt() : 0;
+    QElapsedTimer sinceClose;
     kelvora::StartupOptions options;
     options.check_updates = false;
-    options.on_home_shown = [](QWidget* home) {
+    options.on_home_shown = [&](QWidget* home) {
         std::printf("start-up to home window shown: %.0f ms (target < 300 ms)\n", ms_since_process_start());
-        home->close();
+        QTimer::singleShot(closeAfter, home, [&sinceClose, home] {
+            sinceClose.start();
+            home->close();
+        });
     };
-    return kelvora::run_kelvora(options);
+    const int code = kelvora::run_kelvora(options);
+    std::printf("home window closed to program end: %lld ms (target < 500 ms)\n",
+                static_cast<long long>(sinceClose.elapsed()));
+    return code;
 }
