@@ -5,8 +5,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QThread>
 
 #include <memory>
@@ -111,15 +109,7 @@ QByteArray docx(const QString& paragraph) {
 }
 
 QString write_pdf(const QString& path, const QString& title) {
-    QPdfWriter writer(path);
-    writer.setResolution(72);
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("Noto Sans CJK KR"));
-    font.setPixelSize(24);
-    painter.setFont(font);
-    painter.drawText(QPointF(72, 100), title);
-    painter.end();
-    return path;
+    return testing_support::write_text_pdf(path, {{title, 24}});
 }
 
 #ifdef Q_OS_UNIX

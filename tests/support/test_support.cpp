@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -65,6 +68,23 @@ ScopedHome::~ScopedHome() {
     qputenv("HOME", oldHome_);
     qputenv("APPDATA", oldAppData_);
     qputenv("USERPROFILE", oldProfile_);
+}
+
+QString write_text_pdf(const QString& path, const QList<QPair<QString, int>>& lines) {
+    QPdfWriter writer(path);
+    writer.setResolution(72);  // font sizes come out exact (the default 1200 dpi rounds them)
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    int y = 60;
+    for (const auto& [text, size] : lines) {
+        QFont font(QStringLiteral("Noto Sans CJK KR"));
+        font.setPixelSize(size);
+        painter.setFont(font);
+        painter.drawText(QPointF(60, y), text);
+        y += size * 2 + 8;
+    }
+    return path;
 }
 
 QString corpusDir() {

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -44,6 +46,10 @@ private:
 
 QByteArray readFile(const QString& path);
 bool setModified(const QString& path, const QDateTime& when);
+// A one-page A4 PDF (72 dpi, Noto Sans CJK KR) with one line of text per entry, drawn from
+// the top at its pixel size; returns the path.
+QString write_text_pdf(const QString& path, const QList<QPair<QString, int>>& lines);
+
 // The sample documents folder, or an empty string when it is not there.
 QString corpusDir();
 

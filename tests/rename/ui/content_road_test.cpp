@@ -4,8 +4,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPointer>
 #include <QTest>
 
@@ -21,21 +19,12 @@ using namespace kelvora;
 namespace {
 
 void write_quotation(const QString& path) {
-    QPdfWriter writer(path);
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter(&writer);
-    int y = 60;
-    for (const auto& [text, size] : std::initializer_list<std::pair<const char*, int>>{
-             {"견적서", 28}, {"수신: 케이랩 귀하", 11}, {"상호: 한빛상사", 11},
-             {"대표자: 김한빛", 11}, {"품목: 복합기 토너 3종", 11}, {"합계 금액: 1,250,000원", 11}}) {
-        QFont font(QStringLiteral("Noto Sans CJK KR"));
-        font.setPixelSize(size);
-        painter.setFont(font);
-        painter.drawText(QPointF(60, y), QString::fromUtf8(text));
-        y += size * 2 + 8;
-    }
+    testing_support::write_text_pdf(path, {{"견적서", 28},
+                                           {"수신: 케이랩 귀하", 11},
+                                           {"상호: 한빛상사", 11},
+                                           {"대표자: 김한빛", 11},
+                                           {"품목: 복합기 토너 3종", 11},
+                                           {"합계 금액: 1,250,000원", 11}});
 }
 
 }  // namespace
