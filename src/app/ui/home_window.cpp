@@ -27,12 +27,6 @@ namespace {
 constexpr int kWidth = 680;
 constexpr int kHeight = 502;
 
-QLabel* styled(QLabel* label, int pt, bool bold, const QString& colour, const QString& background) {
-    label->setFont(ui_font(pt, bold));
-    label->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(colour, background));
-    return label;
-}
-
 // Changes a card's border colour while the pointer is over it.
 class CardHover : public QObject {
 public:
@@ -60,10 +54,7 @@ HomeWindow::HomeWindow(QWidget* root, FolderProfileIndex* index, ToolWindows too
     set_title(this, HOME_TITLE);
     setFixedSize(kWidth, kHeight);
     move(centred_on_screen(size()));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(PAGE_BG));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    paint_page(this);
     apply_window_icon(this);
     _build();
     poll_ = new QTimer(this);
@@ -85,11 +76,11 @@ void HomeWindow::_build() {
     headerRow->setContentsMargins(18, 12, 16, 12);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(styled(tr_label(APP_TITLE), 17, true, "#ffffff", ACCENT));
-    titles->addWidget(styled(tr_label(APP_TAGLINE), 9, false, BAND_SUBTITLE, ACCENT));
+    titles->addWidget(style_label(tr_label(APP_TITLE), ui_font(17, true), "#ffffff", ACCENT));
+    titles->addWidget(style_label(tr_label(APP_TAGLINE), ui_font(9, false), BAND_SUBTITLE, ACCENT));
     headerRow->addLayout(titles);
     headerRow->addStretch(1);
-    status_ = styled(new QLabel, 8, false, "#cfe0ff", ACCENT);
+    status_ = style_label(new QLabel, ui_font(8, false), "#cfe0ff", ACCENT);
     headerRow->addWidget(status_, 0, Qt::AlignRight | Qt::AlignVCenter);
     outer->addWidget(header);
 
@@ -120,13 +111,13 @@ void HomeWindow::_build() {
     footer->setSpacing(7);
     auto* row1 = new QHBoxLayout;
     row1->setSpacing(6);
-    user_ = styled(new QLabel, 9, false, INK, PAGE_BG);
+    user_ = style_label(new QLabel, ui_font(9, false), INK, PAGE_BG);
     row1->addWidget(user_);
     auto* change = make_link(QStringLiteral("[변경]"), this);
     connect(change, &ClickableLabel::clicked, this, &HomeWindow::_change_user);
     row1->addWidget(change);
     row1->addStretch(1);
-    row1->addWidget(styled(new QLabel("v" + APP_VERSION), 8, false, "#98a3b3", PAGE_BG));
+    row1->addWidget(style_label(new QLabel("v" + APP_VERSION), ui_font(8, false), "#98a3b3", PAGE_BG));
     footer->addLayout(row1);
     auto* row2 = new QHBoxLayout;
     row2->addStretch(1);

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QWidget>
 
 #include "app/look.h"
+#include "i18n/ui/text_hooks.h"
 
 namespace kelvora {
 
@@ -44,12 +47,29 @@ void apply_modern_style(QWidget* window) {
     if (auto* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
     QApplication::setFont(ui_font(10));
     qApp->setStyleSheet(modern_style_sheet());
-    if (window) {
-        QPalette pal = window->palette();
-        pal.setColor(QPalette::Window, QColor(PAGE_BG));
-        window->setPalette(pal);
-        window->setAutoFillBackground(true);
-    }
+    if (window) paint_page(window);
+}
+
+void paint_page(QWidget* window) {
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, QColor(PAGE_BG));
+    window->setPalette(pal);
+    window->setAutoFillBackground(true);
+}
+
+int char_width(const QFont& font, int chars) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * chars; }
+
+QLabel* style_label(QLabel* label, const QFont& font, const QString& colour, const QString& background) {
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(colour, background));
+    return label;
+}
+
+QLabel* styled_label(const QString& text, const QFont& font, const char* colour) {
+    QLabel* label = tr_label(text);
+    label->setFont(font);
+    if (colour) label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+    return label;
 }
 
 void apply_window_icon(QWidget* window) {

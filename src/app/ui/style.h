@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace kelvora {
@@ -18,6 +19,18 @@ void apply_window_icon(QWidget* window);
 
 // The platform font at a point size, optionally bold.
 QFont ui_font(int pointSize, bool bold = false);
+
+// PAGE_BG as the window's background.
+void paint_page(QWidget* window);
+
+// The width of `chars` digit-wide characters in the font.
+int char_width(const QFont& font, int chars);
+
+// Gives a label its font, text colour and background (transparent by default).
+QLabel* style_label(QLabel* label, const QFont& font, const QString& colour,
+                    const QString& background = QStringLiteral("transparent"));
+// A translated caption in the given font and colour (none: the shared ink).
+QLabel* styled_label(const QString& text, const QFont& font, const char* colour = nullptr);
 
 // The style sheet behind apply_modern_style (exposed for tests and windows that extend it).
 QString modern_style_sheet();

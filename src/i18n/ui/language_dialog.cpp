@@ -19,10 +19,7 @@ LanguageDialog::LanguageDialog(QWidget* home) : QDialog(home), home_(home), choi
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
     set_title(this, QStringLiteral("언어 설정"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(PAGE_BG));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    paint_page(this);
     apply_window_icon(this);
 
     auto* outer = new QVBoxLayout(this);

@@ -24,10 +24,7 @@ TaskEditDialog::TaskEditDialog(QWidget* parent, std::function<void()> on_close)
     setWindowModality(Qt::ApplicationModal);
     set_title(this, "업무/과제명 등록 및 편집");
     setFixedSize(380, 430);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(PAGE_BG));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    paint_page(this);
     _build();
     _load_list();
     raise_briefly(this, 300);

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -54,7 +53,6 @@ const DateChoice DATE_CHOICES[] = {
 
 const char* const VALUE_PROPERTY = "choiceValue";
 
-int char_width(const QFont& font, int chars) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * chars; }
 
 // Each button carries its own style: a sheet on the window would also style (and reset the
 // background of) the history windows opened over it.

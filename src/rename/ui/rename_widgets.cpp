@@ -30,13 +30,6 @@ QFrame* header_band(const QString& caption, int point_size, int vertical_margin)
     return band;
 }
 
-QLabel* styled_label(const QString& text, const QFont& font, const char* colour) {
-    QLabel* label = tr_label(text);
-    label->setFont(font);
-    if (colour) label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
-    return label;
-}
-
 void set_up_list_view(QTableView* view) {
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);

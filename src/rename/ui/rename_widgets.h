@@ -15,9 +15,6 @@ namespace kelvora {
 // A full-width band in ACCENT with a white bold caption.
 QFrame* header_band(const QString& caption, int point_size, int vertical_margin);
 
-// A translated caption in the given font and colour (none: the shared ink).
-QLabel* styled_label(const QString& text, const QFont& font, const char* colour = nullptr);
-
 // A headings-only table: whole rows, Ctrl/Shift multiple selection, fixed row height, a
 // vertical scroll bar at all times.
 void set_up_list_view(QTableView* view);

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,26 +24,9 @@ namespace kelvora {
 
 namespace {
 
-int char_width(const QFont& font, int chars) {
-    return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * chars;
-}
-
-QLabel* styled(QLabel* label, const QFont& font, const QString& colour) {
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
-    return label;
-}
-
-void paint_page(QWidget* window) {
-    QPalette pal = window->palette();
-    pal.setColor(QPalette::Window, QColor(PAGE_BG));
-    window->setPalette(pal);
-    window->setAutoFillBackground(true);
-}
-
 // Text set as is (names, paths), not through the translation.
 QLabel* plain(const QString& text, const QFont& font, const QString& colour) {
-    return styled(new QLabel(text), font, colour);
+    return style_label(new QLabel(text), font, colour);
 }
 
 QFrame* card() {
@@ -98,9 +80,9 @@ void SettingsDialog::_build() {
     band->setStyleSheet(QStringLiteral("background: %1;").arg(ACCENT));
     auto* band_row = new QHBoxLayout(band);
     band_row->setContentsMargins(10, 10, 10, 10);
-    band_row->addWidget(styled(tr_label("  ✏️ 파일명 자동 변경"), ui_font(14, true), QStringLiteral("#ffffff")));
+    band_row->addWidget(style_label(tr_label("  ✏️ 파일명 자동 변경"), ui_font(14, true), QStringLiteral("#ffffff")));
     band_row->addStretch();
-    band_row->addWidget(styled(tr_label("이니셜·날짜·버전 + 내용 분석 추천  "), ui_font(9), BAND_SUBTITLE));
+    band_row->addWidget(style_label(tr_label("이니셜·날짜·버전 + 내용 분석 추천  "), ui_font(9), BAND_SUBTITLE));
     outer->addWidget(band);
 
     auto* main = new QVBoxLayout;
@@ -117,7 +99,7 @@ void SettingsDialog::_build() {
         "· 문서·이미지 파일은 내용을 분석해 알아보기 쉬운 파일명을 추천합니다.\n"
         "· 변경 후에도 [되돌리기]·[처리 내역]으로 언제든 복구할 수 있습니다.");
     info_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    info_box->addWidget(styled(info_text, ui_font(9), MUTED));
+    info_box->addWidget(style_label(info_text, ui_font(9), MUTED));
     main->addSpacing(10);
     main->addWidget(info);
     main->addStretch(1);
@@ -152,7 +134,7 @@ QWidget* SettingsDialog::_build_card() {
     grid->setColumnStretch(1, 1);
 
     const auto add_row = [&](int row, const QString& caption, QLabel* value, ClickableLabel* link) {
-        QLabel* head = styled(tr_label(caption), ui_font(9), MUTED);
+        QLabel* head = style_label(tr_label(caption), ui_font(9), MUTED);
         head->setMinimumWidth(char_width(head->font(), 9));
         head->setContentsMargins(0, 5, 0, 5);
         grid->addWidget(head, row, 0);
@@ -170,14 +152,14 @@ QWidget* SettingsDialog::_build_card() {
         user_link_ = make_link("변경");
         connect(user_link_, &ClickableLabel::clicked, this, &SettingsDialog::_reregister_name);
     } else {
-        user_ = styled(tr_label("미등록 — 오른쪽 [이름 등록]을 눌러주세요"), ui_font(9, true), QStringLiteral("#cc3300"));
+        user_ = style_label(tr_label("미등록 — 오른쪽 [이름 등록]을 눌러주세요"), ui_font(9, true), QStringLiteral("#cc3300"));
         user_link_ = make_link("이름 등록");
         connect(user_link_, &ClickableLabel::clicked, this, &SettingsDialog::_register_name_first);
     }
     add_row(1, "사용자", user_, user_link_);
 
     const OcrStatusLine line = ocr_status_line(ocr_status_);
-    ocr_ = styled(tr_label(line.text), ui_font(9), line.colour);
+    ocr_ = style_label(tr_label(line.text), ui_font(9), line.colour);
     add_row(2, "OCR 엔진", ocr_, nullptr);
     return frame;
 }

@@ -1,7 +1,6 @@
 #include "settings/ui/name_register_dialog.h"
 
 #include <QDialog>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,15 +21,6 @@ namespace {
 
 constexpr int ON_TOP_MS = 500;
 
-int char_width(const QFont& font, int chars) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * chars; }
-
-QLabel* styled_label(const QString& text, const QFont& font, const char* colour = nullptr) {
-    QLabel* label = tr_label(text);
-    label->setFont(font);
-    if (colour) label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
-    return label;
-}
-
 QLineEdit* field(int chars) {
     auto* edit = new QLineEdit;
     edit->setFont(ui_font(12));
@@ -38,8 +28,6 @@ QLineEdit* field(int chars) {
     return edit;
 }
 
-// Changes the flag without re-creating a shown window, which would hide it (and end the
-// exec() of a modal QDialog).
 }  // namespace
 
 NameRegisterDialog::NameRegisterDialog(QWidget* window) : window_(window) {
