@@ -178,6 +178,10 @@ TEST_F(Lang, EnglishPhrasePatterns) {
         {"이름: 오세진\n이니셜: OSJ / osj", "Name: 오세진\nInitials: OSJ / osj"},
         {"정리할 파일/폴더가 없습니다.\n바탕화면: C:/Users/kim/Desktop",
          "There are no files or folders to organize.\n바탕화면: C:/Users/kim/Desktop"},
+        // Failures to write the settings files keep the system's message after the line break.
+        {"이름 저장 실패:\nPermission denied", "Could not save the name:\nPermission denied"},
+        {"목록 저장 실패:\nDisk full", "Could not save the list:\nDisk full"},
+        {"설정 저장 실패:\n액세스가 거부되었습니다", "Could not save the settings:\n액세스가 거부되었습니다"},
     };
     for (const Row& r : rows) EXPECT_EQ(T(r.in), QString(r.out)) << r.in;
 }
@@ -213,12 +217,14 @@ TEST_F(Lang, PackLookupOrder) {
         {"ja", "파일명 자동 변경", "ファイル名の自動変更"},
         {"fr", "Kelvora 파일도우미", "Kelvora File Helper"},
         {"es", "[언어(Language)]", "[Idioma (Language)]"},
-        {"de", "언어 설정", "Language"},  // not in the pack: English
+        {"de", "언어 설정", "Sprache"},
+        {"en", "언어 설정", "Language"},
         {"de", "사용자: 홍길동", "Benutzer: 홍길동"},
         {"fr", "사용자: 홍길동", "Utilisateur : 홍길동"},
-        {"de", "전체 3개 · 선택 1개", "Total 3 · Selected 1"},  // pack template missing: English
-        {"de", "[파일] a.pdf\n\n→ D:/x\n\n이동하시겠습니까?", "[File] a.pdf\n\n→ D:/x\n\nVerschieben?"},
-        {"ja", "[파일] a.pdf\n\n→ D:/x\n\n이동하시겠습니까?", "［File］a.pdf\n\n→ D:/x\n\n移動しますか？"},
+        {"de", "전체 3개 · 선택 1개", "Gesamt 3 · Ausgewählt 1"},
+        {"en", "전체 3개 · 선택 1개", "Total 3 · Selected 1"},
+        {"de", "[파일] a.pdf\n\n→ D:/x\n\n이동하시겠습니까?", "[Datei] a.pdf\n\n→ D:/x\n\nVerschieben?"},
+        {"ja", "[파일] a.pdf\n\n→ D:/x\n\n이동하시겠습니까?", "［ファイル］a.pdf\n\n→ D:/x\n\n移動しますか？"},
         {"zh-tw", "日本語", "日本語"},
     };
     for (const auto& r : rows) {
