@@ -153,6 +153,7 @@ QFrame* HomeWindow::_make_card(const QString& icon, const QString& title, const 
     titleLabel->setFont(ui_font(13, true));
     titleLabel->setStyleSheet(plain.arg(INK));
     titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setWordWrap(true);  // a long translated title takes a second line instead of being cut
     col->addWidget(titleLabel);
     col->addSpacing(8);
     auto* text = tr_label(description.join('\n'));

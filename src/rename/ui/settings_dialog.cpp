@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -78,11 +79,23 @@ void SettingsDialog::_build() {
 
     auto* band = new QFrame;
     band->setStyleSheet(QStringLiteral("background: %1;").arg(ACCENT));
-    auto* band_row = new QHBoxLayout(band);
-    band_row->setContentsMargins(10, 10, 10, 10);
-    band_row->addWidget(style_label(tr_label("  ✏️ 파일명 자동 변경"), ui_font(14, true), QStringLiteral("#ffffff")));
-    band_row->addStretch();
-    band_row->addWidget(style_label(tr_label("이니셜·날짜·버전 + 내용 분석 추천  "), ui_font(9), BAND_SUBTITLE));
+    QLabel* title = style_label(tr_label("  ✏️ 파일명 자동 변경"), ui_font(14, true), QStringLiteral("#ffffff"));
+    QLabel* subtitle = style_label(tr_label("이니셜·날짜·버전 + 내용 분석 추천  "), ui_font(9), BAND_SUBTITLE);
+    // Title and subtitle share one line when they fit; a longer translation puts the
+    // subtitle under the title, in line with the title's text.
+    constexpr int band_margin = 10, band_gap = 12;
+    const bool one_line = title->sizeHint().width() + band_gap + subtitle->sizeHint().width() + 2 * band_margin <=
+                          window_->width();
+    auto* band_row = new QBoxLayout(one_line ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, band);
+    band_row->setContentsMargins(band_margin, band_margin, band_margin, band_margin);
+    band_row->addWidget(title);
+    if (one_line) {
+        band_row->addStretch();
+    } else {
+        band_row->setSpacing(2);
+        subtitle->setIndent(QFontMetrics(title->font()).horizontalAdvance(QStringLiteral("  ")));
+    }
+    band_row->addWidget(subtitle);
     outer->addWidget(band);
 
     auto* main = new QVBoxLayout;
@@ -99,6 +112,7 @@ void SettingsDialog::_build() {
         "· 문서·이미지 파일은 내용을 분석해 알아보기 쉬운 파일명을 추천합니다.\n"
         "· 변경 후에도 [되돌리기]·[처리 내역]으로 언제든 복구할 수 있습니다.");
     info_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    info_text->setWordWrap(true);  // longer translations take more lines
     info_box->addWidget(style_label(info_text, ui_font(9), MUTED));
     main->addSpacing(10);
     main->addWidget(info);
@@ -153,6 +167,7 @@ QWidget* SettingsDialog::_build_card() {
         connect(user_link_, &ClickableLabel::clicked, this, &SettingsDialog::_reregister_name);
     } else {
         user_ = style_label(tr_label("미등록 — 오른쪽 [이름 등록]을 눌러주세요"), ui_font(9, true), QStringLiteral("#cc3300"));
+        user_->setWordWrap(true);
         user_link_ = make_link("이름 등록");
         connect(user_link_, &ClickableLabel::clicked, this, &SettingsDialog::_register_name_first);
     }
@@ -240,6 +255,7 @@ void SettingsDialog::_reregister_name() {
     QLabel* hint = tr_label("(비우면 한글 이름에서 자동 생성)");
     hint->setFont(ui_font(8));
     hint->setStyleSheet(QStringLiteral("color: #999;"));
+    hint->setWordWrap(true);
     new_initials_ = entry_row("영문 이니셜:", name_config->initials_upper, 8, hint);
 
     QGroupBox* example = tr_group("  예시  ");

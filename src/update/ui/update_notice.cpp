@@ -67,6 +67,7 @@ UpdateNoticeDialog::UpdateNoticeDialog(const QString& latest, const QString& dow
     message->setObjectName(QStringLiteral("noticeMessage"));
     message->setAlignment(Qt::AlignCenter);
     message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);  // a longer translation takes another line instead of being cut
 
     update_ = tr_button(QStringLiteral("지금 업데이트"), this);
     update_->setObjectName(QStringLiteral("noticeUpdate"));

@@ -1,0 +1,226 @@
+// The windows in every language: their texts translated, and nothing cut off.
+// With KELVORA_SCREENSHOT_DIR set (see scripts/screenshots), the same windows are also
+// saved as pictures for the documentation.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+#include "app/startup.h"
+#include "app/ui/home_window.h"
+#include "rename/ui/batch_preview_model.h"
+#include "i18n/translate.h"
+#include "i18n/ui/language_dialog.h"
+#include "i18n/ui/text_hooks.h"
+#include "rename/batch_plan.h"
+#include "naming/ui/task_edit_dialog.h"
+#include "rename/ui/batch_rename_dialog.h"
+#include "rename/ui/settings_dialog.h"
+#include "settings/ui/name_register_dialog.h"
+#include "update/ui/update_notice.h"
+#include "settings/config.h"
+#include "support/test_support.h"
+
+using namespace kelvora;
+using testing_support::ScopedHome;
+using testing_support::TempDir;
+
+namespace {
+
+const QStringList LANGUAGES = {"ko", "en", "ja", "zh-cn", "zh-tw", "de", "fr", "es"};
+
+void settle(QWidget* window) {
+    window->show();
+    if (window->layout()) window->layout()->activate();
+    QApplication::processEvents();
+}
+
+// Captions that do not get the room their text needs: "text (needs WxH, has WxH)".
+QStringList cut_captions(QWidget* window) {
+    QStringList cut;
+    const auto report = [&](const QWidget* w, const QString& text, QSize need) {
+        if (w->width() >= need.width() && w->height() >= need.height()) return;
+        cut << QStringLiteral("%1 \"%2\" (needs %3x%4, has %5x%6)")
+                   .arg(QString::fromLatin1(w->metaObject()->className()), QString(text).replace('\n', "\\n"))
+                   .arg(need.width())
+                   .arg(need.height())
+                   .arg(w->width())
+                   .arg(w->height());
+    };
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window) || label->text().isEmpty()) continue;
+        const QSize need = label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : label->sizeHint();
+        report(label, label->text(), need);
+    }
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(window) || button->text().isEmpty()) continue;
+        report(button, button->text(), button->minimumSizeHint());
+    }
+    for (QGroupBox* group : window->findChildren<QGroupBox*>()) {
+        if (!group->isVisibleTo(window) || group->title().isEmpty()) continue;
+        report(group, group->title(), group->minimumSizeHint());
+    }
+    return cut;
+}
+
+QStringList caption_texts(QWidget* window) {
+    QStringList out;
+    for (QLabel* label : window->findChildren<QLabel*>()) out << label->text();
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) out << button->text();
+    for (QGroupBox* group : window->findChildren<QGroupBox*>()) out << group->title();
+    return out;
+}
+
+void save_screenshot(QWidget* window, const QString& name) {
+    const QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    window->raise();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(dir + "/" + name + ".png")) << name.toStdString();
+}
+
+class WindowLanguages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_message_box_handler([this](const BoxRequest& r) {
+            boxes_ << r;
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override {
+        set_message_box_handler({});
+        set_locale_for_tests("ko");
+        delete root_.data();
+    }
+
+    ScopedHome home_;
+    QPointer<QWidget> root_ = new QWidget;
+    QList<BoxRequest> boxes_;
+};
+
+}  // namespace
+
+TEST_F(WindowLanguages, HomeWindowAndLanguageDialogInEveryLanguage) {
+    for (const QString& code : LANGUAGES) {
+        SCOPED_TRACE(code.toStdString());
+        set_locale_for_tests(code);
+        const bool korean = code == "ko";
+        ToolWindows tools;
+        tools.language = [](QWidget* home) { _change_language(home); };
+        auto* home = new HomeWindow(root_, nullptr, tools);
+        settle(home);
+
+        EXPECT_EQ(home->windowTitle(), T("[Kelvora] 파일도우미"));
+        const QStringList shown = caption_texts(home);
+        for (const char* key : {"Kelvora 파일도우미", "파일명 자동 변경", "파일·폴더 자동정리", "[변경]", "[언어(Language)]",
+                                "내 PC 폴더 학습 중…"}) {
+            EXPECT_TRUE(shown.contains(T(key))) << key;
+            if (!korean) {
+                EXPECT_NE(T(key), key);
+            }
+        }
+        EXPECT_EQ(shown.count(T("시  작")), 2);
+        // The user line: the template in the language, the Korean placeholder word as it is.
+        EXPECT_TRUE(home->user_label()->text().endsWith(korean ? "사용자: 미등록" : ": 미등록") ||
+                    home->user_label()->text().endsWith("：미등록"))
+            << home->user_label()->text().toStdString();
+        EXPECT_EQ(cut_captions(home), QStringList());
+        save_screenshot(home, "home-" + code);
+
+        LanguageDialog* dialog = _change_language(home);
+        settle(dialog);
+        EXPECT_EQ(dialog->windowTitle(), T("언어 설정"));
+        QStringList names;
+        for (QRadioButton* r : dialog->radios()) names << r->text();
+        EXPECT_EQ(names, QStringList({T("자동 (Windows 언어)"), "한국어", "English", "日本語", "简体中文", "繁體中文", "Deutsch",
+                                      "Français", "Español"}));
+        EXPECT_TRUE(caption_texts(dialog).contains(T("표시 언어를 선택하세요:")));
+        EXPECT_EQ(cut_captions(dialog), QStringList());
+        boxes_.clear();
+        dialog->apply_choice();
+        ASSERT_EQ(boxes_.size(), 1);
+        EXPECT_EQ(boxes_[0].text, T("언어 설정은 프로그램을 다시 시작하면 적용됩니다."));
+        if (!korean) {
+            EXPECT_FALSE(boxes_[0].text.contains("프로그램"));
+        }
+        delete home;
+    }
+}
+
+TEST_F(WindowLanguages, BatchRenameWindowFitsInEveryLanguage) {
+    TempDir files;
+    const QDateTime feb5(QDate(2026, 2, 5), QTime(12, 0));
+    const QString folder = files.mkdir("업무자료");
+    files.write("업무자료/scan0001.pdf", "x", feb5);
+    files.write("업무자료/회의록_최종.hwp", "x", feb5);
+    files.mkdir("업무자료/참고자료", feb5);
+    const QSize size = batch_window_geometry(QSize(1280, 800)).size();
+    for (const QString& code : LANGUAGES) {
+        SCOPED_TRACE(code.toStdString());
+        set_locale_for_tests(code);
+        auto* window = new QWidget(root_, Qt::Window);
+        auto* dialog = new BatchRenameDialog(window, folder, list_rename_entries(folder, {}).value_or(FolderEntries{}),
+                                             NameConfig{"오세진", "OSJ", "osj", ""}, QStringLiteral("/nonexistent-worker"));
+        window->resize(size);
+        settle(window);
+        EXPECT_EQ(window->windowTitle(), T("[Kelvora] 파일명 일괄 변경"));
+        const QStringList shown = caption_texts(window);
+        for (const char* key : {"✔ 선택 항목 일괄 변경", "  옵션 (선택 항목에 공통 적용)  ", "이니셜/이름 추가", "날짜 추가", "[편집]",
+                                "전체 선택", "옵션 초기화", "파일/폴더 목록  (Ctrl·Shift 클릭으로 다중 선택)"})
+            EXPECT_TRUE(shown.contains(T(key))) << key;
+        EXPECT_EQ(dialog->model()->headerData(BatchPreviewModel::NewName, Qt::Horizontal, Qt::DisplayRole).toString(), T("변경 후"));
+        EXPECT_EQ(cut_captions(window), QStringList());
+        save_screenshot(window, "batch-rename-" + code);
+        delete window;
+    }
+}
+
+// The other windows of fixed size, with the longest texts they can show.
+TEST_F(WindowLanguages, FixedSizeWindowsFitInEveryLanguage) {
+    const OcrStatus noOcr;
+    for (const QString& code : LANGUAGES) {
+        SCOPED_TRACE(code.toStdString());
+        set_locale_for_tests(code);
+        const auto check = [&](QWidget* window, const QString& which) {
+            settle(window);
+            EXPECT_EQ(cut_captions(window), QStringList()) << which.toStdString();
+            save_screenshot(window, which + "-" + code);
+        };
+
+        auto* unregistered = new QWidget(root_, Qt::Window);
+        SettingsDialog first(unregistered, home_.path(), std::nullopt, {}, noOcr);
+        check(unregistered, "rename-settings");
+        delete unregistered;
+
+        auto* registered = new QWidget(root_, Qt::Window);
+        SettingsDialog settings(registered, home_.path(), NameConfig{"오세진", "OSJ", "osj", ""}, {}, noOcr);
+        settings._reregister_name();
+        check(settings.rename_window(), "name-change");
+        delete registered;
+
+        auto* window = new QWidget(root_, Qt::Window);
+        new NameRegisterDialog(window);
+        check(window, "name-register");
+        delete window;
+
+        auto* tasks = new TaskEditDialog(root_);
+        check(tasks, "task-editor");
+        delete tasks;
+
+        auto* notice = new UpdateNoticeDialog("2.5.0", "https://example.com/tools", [](const QUrl&) { return true; }, root_);
+        check(notice, "update-notice");
+        delete notice;
+    }
+}
