@@ -53,42 +53,46 @@ QString strip_comments(const QString& src) {
     return out;
 }
 
-// The position after the bracket that closes the one at `open`, or -1.
-qsizetype close_of(const QString& s, qsizetype open) {
+// Walks the code from `from`, stepping over string and character literals, and calls
+// visit(position, bracket depth) for every other character; the depth counts the brackets
+// opened since `from`, a closing one already taken off. A visit returning true ends the walk.
+template <typename Visit>
+void walk_code(const QString& s, qsizetype from, Visit visit) {
     int depth = 0;
-    for (qsizetype i = open; i < s.size(); ++i) {
+    for (qsizetype i = from; i < s.size(); ++i) {
         const QChar c = s[i];
         if (c == '"' || c == '\'') {
             for (++i; i < s.size() && s[i] != c; ++i)
                 if (s[i] == '\\') ++i;
-        } else if (c == '(' || c == '{' || c == '[') {
-            ++depth;
-        } else if (c == ')' || c == '}' || c == ']') {
-            if (--depth == 0) return i + 1;
+            continue;
         }
+        if (c == '(' || c == '{' || c == '[') ++depth;
+        if (c == ')' || c == '}' || c == ']') --depth;
+        if (visit(i, depth)) return;
     }
-    return -1;
+}
+
+// The position after the bracket that closes the one at `open`, or -1.
+qsizetype close_of(const QString& s, qsizetype open) {
+    qsizetype end = -1;
+    walk_code(s, open, [&](qsizetype i, int depth) {
+        if (depth == 0) end = i + 1;
+        return depth == 0;
+    });
+    return end;
 }
 
 // Splits at the separator outside brackets and literals.
 QStringList split_top(const QString& s, QChar sep) {
     QStringList parts;
-    int depth = 0;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c == '"' || c == '\'') {
-            for (++i; i < s.size() && s[i] != c; ++i)
-                if (s[i] == '\\') ++i;
-        } else if (c == '(' || c == '{' || c == '[') {
-            ++depth;
-        } else if (c == ')' || c == '}' || c == ']') {
-            --depth;
-        } else if (c == sep && depth == 0) {
+    walk_code(s, 0, [&](qsizetype i, int depth) {
+        if (s[i] == sep && depth == 0) {
             parts << s.mid(start, i - start).trimmed();
             start = i + 1;
         }
-    }
+        return false;
+    });
     parts << s.mid(start).trimmed();
     return parts;
 }
@@ -222,7 +226,13 @@ private:
             return out;
         }
         QString text;
-        for (const QString& piece : split_top(arg, '+')) {
+        for (QString piece : split_top(arg, '+')) {
+            // The values of .arg() are runtime parts, whatever literals they hold.
+            bool filled = false;
+            for (qsizetype at; (at = piece.indexOf(QStringLiteral(".arg("))) >= 0; filled = true) {
+                const qsizetype end = close_of(piece, at + 4);
+                piece.remove(at, (end < 0 ? piece.size() : end) - at);
+            }
             QString part;
             bool literal = false;
             for (auto m = literal_re().globalMatch(piece); m.hasNext();) {
@@ -230,8 +240,7 @@ private:
                 literal = true;
             }
             if (literal) {
-                if (piece.contains(QStringLiteral(".arg(")))
-                    part.replace(QRegularExpression(QStringLiteral("%\\d")), RUNTIME);
+                if (filled) part.replace(QRegularExpression(QStringLiteral("%\\d")), RUNTIME);
             } else {
                 part = constants_.value(piece, RUNTIME);
             }
@@ -302,6 +311,7 @@ TEST(TextCollector, FindsTextsHandedToHelpers) {
                       QStringLiteral("이름: %1\n"
                                      "끝").arg(n));
             tr_check(on ? "켜짐" : "꺼짐");
+            ask_yes_no(this, "이동 확인", QStringLiteral("[%1] %2 이동?").arg(dir ? "폴더" : "파일", name));
             // tr_label("주석 속 글");
             /* tr_label("막힌 주석"); */
             auto* plain = new QLabel("번역 안 함");
@@ -314,9 +324,9 @@ TEST(TextCollector, FindsTextsHandedToHelpers) {
                                   "오류",           "폴더 스캔 실패:\n7",
                                   "전체 7개 · 선택 7개", "완료",
                                   "이름: 7\n끝",    "켜짐",
-                                  "꺼짐"};
+                                  "꺼짐",           "[7] 7 이동?"};
     for (const QString& text : expected) EXPECT_TRUE(found.contains(text)) << text.toStdString();
-    for (const char* text : {"주석 속 글", "막힌 주석", "번역 안 함", "멤버 호출"})
+    for (const char* text : {"주석 속 글", "막힌 주석", "번역 안 함", "멤버 호출", "폴더", "[7] 7 이동?폴더파일"})
         EXPECT_FALSE(found.contains(text)) << text;
 }
 
