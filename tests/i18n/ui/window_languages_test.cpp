@@ -117,9 +117,7 @@ TEST_F(WindowLanguages, HomeWindowAndLanguageDialogInEveryLanguage) {
         SCOPED_TRACE(code.toStdString());
         set_locale_for_tests(code);
         const bool korean = code == "ko";
-        ToolWindows tools;
-        tools.language = [](QWidget* home) { _change_language(home); };
-        auto* home = new HomeWindow(root_, nullptr, tools);
+        auto* home = new HomeWindow(root_, nullptr, ToolWindows{});
         settle(home);
 
         EXPECT_EQ(home->windowTitle(), T("[Kelvora] 파일도우미"));
