@@ -13,10 +13,24 @@
 #include <QWidget>
 #include <cstdio>
 #include <ctime>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "app/ui/app_main.h"
 
+#ifdef Q_OS_WIN
+// Milliseconds since this process was created.
+static double ms_since_process_start() {
+    FILETIME created, exited, kernel, user, now;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
+    GetSystemTimePreciseAsFileTime(&now);
+    auto ticks = [](const FILETIME& t) { return (quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return double(ticks(now) - ticks(created)) / 1e4;  // 100 ns units
+}
+#else
 // Milliseconds since this process started, from /proc (Linux).
 static double ms_since_process_start() {
     QFile stat("/proc/self/stat");
@@ -29,6 +43,7 @@ static double ms_since_process_start() {
     const double uptime = double(up.tv_sec) + double(up.tv_nsec) / 1e9;
     return (uptime - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
 }
+#endif
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -1,10 +1,15 @@
-// Draws the program icon "Kelvora_official.ico" (a blue tile with a white folder and a pen).
+// Draws the program icon "Kelvora_official.ico" (a blue tile with a white folder and a pen),
+// one PNG image per size Windows asks for: 16, 20, 24, 32, 40 and 48 px are the small and
+// large icons at 100 %, 125 % and 150 % display scaling, 64 and 256 px Explorer's views.
 // Build and run once when the artwork changes:
 //   g++ -std=c++20 -fPIC scripts/make_icon.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make_icon
 //   QT_QPA_PLATFORM=offscreen /tmp/make_icon resources/Kelvora_official.ico
+#include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
+#include <QtEndian>
+#include <iterator>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -45,9 +50,39 @@ static QImage draw(int size) {
     return img;
 }
 
+static void put16(QByteArray& out, quint16 v) {
+    v = qToLittleEndian(v);
+    out.append(reinterpret_cast<const char*>(&v), 2);
+}
+static void put32(QByteArray& out, quint32 v) {
+    v = qToLittleEndian(v);
+    out.append(reinterpret_cast<const char*>(&v), 4);
+}
+
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     if (argc < 2) return 2;
-    QImageWriter writer(QString::fromLocal8Bit(argv[1]), "ico");
-    return writer.write(draw(256)) ? 0 : 1;
+    const int sizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
+    const int count = int(std::size(sizes));
+    QByteArray directory, images;
+    put16(directory, 0);  // reserved
+    put16(directory, 1);  // icon
+    put16(directory, quint16(count));
+    for (int size : sizes) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!draw(size).save(&buffer, "PNG")) return 1;
+        directory.append(char(size == 256 ? 0 : size));  // 0 stands for 256
+        directory.append(char(size == 256 ? 0 : size));
+        directory.append(char(0));  // no palette
+        directory.append(char(0));
+        put16(directory, 1);   // planes
+        put16(directory, 32);  // bits per pixel
+        put32(directory, quint32(png.size()));
+        put32(directory, quint32(6 + 16 * count + images.size()));
+        images += png;
+    }
+    QFile out(QString::fromLocal8Bit(argv[1]));
+    return out.open(QIODevice::WriteOnly) && out.write(directory + images) == directory.size() + images.size() ? 0 : 1;
 }

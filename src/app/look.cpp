@@ -80,18 +80,25 @@ QString expand_env_refs(const QString& text) {
     return out + text.mid(last);
 }
 
+QString desktop_from_shell_value(const QString& value) {
+    if (!value.isEmpty()) {
+        // A Windows path with backslashes, whatever system reads it.
+        const QString expanded = QDir::cleanPath(expand_env_refs(value).replace(u'\\', u'/'));
+        if (QDir::isAbsolutePath(expanded) && QFileInfo(expanded).isDir()) return expanded;
+    }
+    return QDir(QDir::homePath()).filePath(QStringLiteral("Desktop"));
+}
+
 QString detect_desktop() {
+    QString value;
 #if defined(Q_OS_WIN)
-    QSettings shell(
+    // A REG_EXPAND_SZ value, usually "%USERPROFILE%\Desktop"; expanded below.
+    const QSettings shell(
         QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"),
         QSettings::NativeFormat);
-    const QString raw = shell.value(QStringLiteral("Desktop")).toString();
-    if (!raw.isEmpty()) {
-        const QString expanded = QDir::fromNativeSeparators(expand_env_refs(raw));
-        if (QFileInfo(expanded).isDir()) return QDir::cleanPath(expanded);
-    }
+    value = shell.value(QStringLiteral("Desktop")).toString();
 #endif
-    return QDir(QDir::homePath()).filePath(QStringLiteral("Desktop"));
+    return desktop_from_shell_value(value);
 }
 
 }  // namespace kelvora

@@ -38,6 +38,10 @@ bool open_folder(const QString& path, QString* error);
 // The user's desktop folder: the shell folder on Windows when it is an existing
 // directory, otherwise "Desktop" under the home folder (whether or not it exists).
 QString detect_desktop();
+// The step after reading the registry: the shell folder value (backslashes, %NAME%
+// references) expanded, if that gives an existing folder by its full path; otherwise
+// "Desktop" under the home folder.
+QString desktop_from_shell_value(const QString& value);
 
 // Expands %NAME% references with the process environment (unknown names stay as written).
 QString expand_env_refs(const QString& text);

@@ -115,12 +115,11 @@ bool entry_exists(const QString& path, QString* error) {
 
 #endif
 
-bool same_entry_path(const QString& a, const QString& b) {
-#ifdef Q_OS_WIN
-    auto norm = [](const QString& p) { return QDir::toNativeSeparators(QDir::cleanPath(p)).toCaseFolded(); };
-#else
-    auto norm = [](const QString& p) { return QDir::cleanPath(p); };
-#endif
+bool same_entry_path(const QString& a, const QString& b, PathRules rules) {
+    auto norm = [rules](QString p) {
+        if (rules == PathRules::Posix) return QDir::cleanPath(p);
+        return QDir::cleanPath(p.replace(u'\\', u'/')).toCaseFolded();
+    };
     return norm(a) == norm(b);
 }
 

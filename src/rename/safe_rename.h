@@ -33,9 +33,20 @@ RenameResult rename_no_replace(const QString& from, const QString& to);
 // rename could be replaced. Exposed for tests.
 RenameResult rename_no_replace_fallback(const QString& from, const QString& to);
 
+enum class PathRules {
+    Posix,    // "/" separates, letter case counts
+    Windows,  // "\\" and "/" separate, letter case does not count
+};
+#ifdef Q_OS_WIN
+inline constexpr PathRules NATIVE_PATH_RULES = PathRules::Windows;
+#else
+inline constexpr PathRules NATIVE_PATH_RULES = PathRules::Posix;
+#endif
+
 // Whether two paths name the same entry: equal after normalisation (redundant separators
-// and dot components removed), and on Windows also after folding the letter case.
-bool same_entry_path(const QString& a, const QString& b);
+// and dot components removed), and under Windows rules also after folding the letter
+// case, so that there a rename that changes only the case is not refused as a clash.
+bool same_entry_path(const QString& a, const QString& b, PathRules rules = NATIVE_PATH_RULES);
 
 // Whether anything exists at `path`, a dangling link included. On a failure other than
 // "not found" returns false and sets *error to the system's reason.

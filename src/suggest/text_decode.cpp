@@ -8,8 +8,6 @@
 #include <windows.h>
 #else
 #include <iconv.h>
-
-#include <cerrno>
 #endif
 
 namespace kelvora {
@@ -66,54 +64,55 @@ std::optional<QString> decode_utf16_strict(const QByteArray& bytes, bool complet
     return out;
 }
 
-// EUC-KR is the two-byte KS X 1001 set only: every byte above 0x7F must be part of a pair
-// of bytes in A1..FE. (Platform converters pass C1 bytes through.)
-bool is_euc_kr_shaped(const QByteArray& bytes, bool complete) {
+bool is_trail_949(unsigned char b) { return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE); }
+
+// The byte structure of code page 949 and of its subset EUC-KR (the KS X 1001 pairs of
+// A1..FE bytes), checked here rather than left to the platform converter, so that Windows
+// (whose table passes single bytes such as 0x80 through as characters) and iconv decide
+// alike. Returns how many leading bytes form whole characters: all of them, or all but a
+// lead byte cut off at the end of a partial read; -1 when the bytes can't be in the code page.
+qsizetype korean_whole_length(const QByteArray& bytes, bool euc_kr, bool complete) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
         if (p[i] < 0x80) continue;
-        if (p[i] < 0xA1 || p[i] == 0xFF) return false;
-        if (i + 1 >= n) return !complete;
-        if (p[i + 1] < 0xA1 || p[i + 1] == 0xFF) return false;
+        const bool lead_ok = euc_kr ? (p[i] >= 0xA1 && p[i] <= 0xFE) : (p[i] >= 0x81 && p[i] <= 0xFE);
+        if (!lead_ok) return -1;
+        if (i + 1 >= n) return complete ? -1 : i;
+        const bool trail_ok = euc_kr ? (p[i + 1] >= 0xA1 && p[i + 1] <= 0xFE) : is_trail_949(p[i + 1]);
+        if (!trail_ok) return -1;
         ++i;
     }
-    return true;
+    return n;
 }
 
-// Korean code pages through the platform converter, which reports invalid sequences.
+// Korean code pages: the structure above, then the platform converter for the mapping
+// (MultiByteToWideChar on Windows, iconv elsewhere), which also rejects unassigned pairs.
 std::optional<QString> decode_korean_strict(const QByteArray& bytes, bool euc_kr, bool complete) {
-    if (euc_kr && !is_euc_kr_shaped(bytes, complete)) return std::nullopt;
-    if (bytes.isEmpty()) return QString();
+    const qsizetype whole = korean_whole_length(bytes, euc_kr, complete);
+    if (whole < 0) return std::nullopt;
+    if (whole == 0) return QString();
+    const QByteArray input = bytes.left(whole);
 #ifdef Q_OS_WIN
-    const UINT codepage = euc_kr ? 51949 : 949;
-    QByteArray input = bytes;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int len = MultiByteToWideChar(codepage, MB_ERR_INVALID_CHARS, input.constData(),
-                                            int(input.size()), nullptr, 0);
-        if (len > 0) {
-            QString out(len, Qt::Uninitialized);
-            MultiByteToWideChar(codepage, MB_ERR_INVALID_CHARS, input.constData(), int(input.size()),
-                                reinterpret_cast<wchar_t*>(out.data()), len);
-            return out;
-        }
-        // A lead byte cut at the end of a partial read is not an error.
-        if (complete || input.isEmpty() || static_cast<unsigned char>(input.back()) < 0x81) break;
-        input.chop(1);
-    }
-    return std::nullopt;
+    // EUC-KR's pairs map as in code page 949, which every Windows has.
+    const UINT codepage = 949;
+    const int len = MultiByteToWideChar(codepage, MB_ERR_INVALID_CHARS, input.constData(), int(input.size()), nullptr, 0);
+    if (len <= 0) return std::nullopt;
+    QString out(len, Qt::Uninitialized);
+    MultiByteToWideChar(codepage, MB_ERR_INVALID_CHARS, input.constData(), int(input.size()),
+                        reinterpret_cast<wchar_t*>(out.data()), len);
+    return out;
 #else
     iconv_t cd = iconv_open("UTF-8", euc_kr ? "EUC-KR" : "CP949");
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    QByteArray out(bytes.size() * 3 + 16, Qt::Uninitialized);
-    char* in_ptr = const_cast<char*>(bytes.constData());
-    size_t in_left = size_t(bytes.size());
+    QByteArray out(input.size() * 3 + 16, Qt::Uninitialized);
+    char* in_ptr = const_cast<char*>(input.constData());
+    size_t in_left = size_t(input.size());
     char* out_ptr = out.data();
     size_t out_left = size_t(out.size());
     const size_t rc = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-    const int err = errno;
     iconv_close(cd);
-    if (rc == size_t(-1) && !(err == EINVAL && !complete)) return std::nullopt;
+    if (rc == size_t(-1)) return std::nullopt;
     out.truncate(out.size() - qsizetype(out_left));
     return QString::fromUtf8(out);
 #endif

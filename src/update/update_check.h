@@ -13,7 +13,7 @@
 
 namespace kelvora {
 
-inline const QString APP_VERSION = QStringLiteral("2.4.2");
+inline const QString APP_VERSION = QStringLiteral(KELVORA_APP_VERSION);  // project() in CMakeLists.txt
 inline const QString APP_KEY = QStringLiteral("files");
 inline const QString PRODUCT_NAME = QStringLiteral("Kelvora 파일도우미");
 

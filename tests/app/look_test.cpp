@@ -19,6 +19,30 @@ TEST(Look, ExpandEnvRefs) {
     EXPECT_EQ(expand_env_refs("plain"), "plain");
 }
 
+// What detect_desktop does with the registry value on Windows.
+TEST(Look, DesktopFromShellValue) {
+    testing_support::ScopedHome home;  // HOME and USERPROFILE point into it
+    const QString homeDesktop = QDir(home.path()).filePath("Desktop");
+    const QString cloud = home.dir().mkdir("OneDrive/바탕 화면");
+    home.dir().write("file.txt");
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(home.path());  // a relative value would find the folder from here
+    const struct {
+        QString value;
+        QString expected;
+    } rows[] = {
+        {"%USERPROFILE%\\OneDrive\\바탕 화면", cloud},  // redirected into a cloud folder
+        {"%USERPROFILE%\\OneDrive\\.\\바탕 화면\\", cloud},
+        {"%USERPROFILE%\\Missing", homeDesktop},
+        {"%USERPROFILE%\\file.txt", homeDesktop},
+        {"%KV_UNSET_VAR%\\Desktop", homeDesktop},
+        {"OneDrive\\바탕 화면", homeDesktop},  // not a full path
+        {"", homeDesktop},
+    };
+    for (const auto& row : rows) EXPECT_EQ(desktop_from_shell_value(row.value), row.expected) << row.value.toStdString();
+    QDir::setCurrent(oldCwd);
+}
+
 TEST(Look, OpenInExplorerIgnoresFilesAndMissingPaths) {
     testing_support::TempDir dir;
     // Neither call may start anything or throw.

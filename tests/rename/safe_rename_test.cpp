@@ -133,16 +133,28 @@ TEST_F(SafeRenameTest, RenameOneStatuses) {
     EXPECT_EQ(readFile(dir.path("c.txt")), "a");
 }
 
-TEST(SamePathTest, NormalisesAndKeepsCaseOutsideWindows) {
-    EXPECT_TRUE(same_entry_path("/data/x/./a.txt", "/data/x/a.txt"));
-    EXPECT_TRUE(same_entry_path("/data//x/a.txt", "/data/x/a.txt"));
-    EXPECT_TRUE(same_entry_path("/data/y/../x/a.txt", "/data/x/a.txt"));
-    EXPECT_FALSE(same_entry_path("/data/x/a.txt", "/data/x/b.txt"));
-#ifdef Q_OS_WIN
-    EXPECT_TRUE(same_entry_path("C:/Data/A.txt", "c:\\data\\a.TXT"));
-#else
-    EXPECT_FALSE(same_entry_path("/data/x/A.txt", "/data/x/a.txt"));
-#endif
+// Both rules run here; the program uses the one of the system it runs on.
+TEST(SamePathTest, PosixAndWindowsRules) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool posix;
+        bool windows;
+    } rows[] = {
+        {"/data/x/./a.txt", "/data/x/a.txt", true, true},
+        {"/data//x/a.txt", "/data/x/a.txt", true, true},
+        {"/data/y/../x/a.txt", "/data/x/a.txt", true, true},
+        {"/data/x/a.txt", "/data/x/b.txt", false, false},
+        // A rename that changes only the letter case is a rename of the same entry on Windows.
+        {"C:/Data/Report.txt", "C:/Data/report.TXT", false, true},
+        {"C:/Data/A.txt", "c:\\data\\a.txt", false, true},
+        {"C:\\보고서\\Ä.txt", "c:/보고서/ä.txt", false, true},
+        {"C:/Data/a.txt", "C:/Data/a.txt.bak", false, false},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(same_entry_path(r.a, r.b, PathRules::Posix), r.posix) << r.a << " / " << r.b;
+        EXPECT_EQ(same_entry_path(r.a, r.b, PathRules::Windows), r.windows) << r.a << " / " << r.b;
+    }
 }
 
 TEST_F(SafeRenameTest, ExistenceCountsDanglingLinks) {

@@ -43,6 +43,37 @@ TEST(TextDecode, CutSequenceAtTheEndOfAPartialRead) {
     EXPECT_EQ(decoded(QByteArray("\x00\xac\x00", 3), "utf-16", false), std::optional<QString>("가"));
 }
 
+// Windows decodes code page 949 with MultiByteToWideChar, elsewhere iconv does: both must
+// give the characters of Microsoft's table and refuse the same byte shapes.
+TEST(TextDecode, Cp949AsWindowsMapsIt) {
+    const struct {
+        const char* bytes;
+        char32_t code_point;
+    } table[] = {
+        {"\xb0\xa1", 0xAC00},  // 가, first KS X 1001 syllable
+        {"\x81\x41", 0xAC02},  // 갂, first syllable of the 949 extension
+        {"\xc6\x52", 0xD7A3},  // 힣, last syllable
+        {"\xa1\xa1", 0x3000},  // ideographic space
+        {"\xa2\xe6", 0x20AC},  // euro sign, added to 949 later than to KS X 1001
+        {"\xec\xe9", 0x4E00},  // 一, first Hanja
+        {"\x5c", 0x005C},       // a backslash stays a backslash (fonts draw it as ₩)
+    };
+    for (const auto& row : table) {
+        const std::optional<QString> text = decoded(QByteArray(row.bytes), "cp949");
+        ASSERT_TRUE(text.has_value()) << row.bytes;
+        EXPECT_EQ(text->toUcs4(), QList<uint>{row.code_point}) << std::hex << unsigned(row.code_point);
+    }
+    // Single bytes that Windows' converter passes through as characters are not 949 text.
+    for (const char* bad : {"a\x80", "\xff", "\x81\x20", "\xb0\xa1\x80"}) {
+        EXPECT_EQ(decoded(QByteArray(bad), "cp949"), std::nullopt) << bad;
+        EXPECT_EQ(decoded(QByteArray(bad), "cp949", false), std::nullopt) << bad;
+    }
+    // A lone lead byte is only a cut character when more may follow.
+    EXPECT_EQ(decoded(QByteArray("\xb0"), "cp949", false), std::optional<QString>(""));
+    EXPECT_EQ(decoded(QByteArray("\xb0"), "euc-kr", false), std::optional<QString>(""));
+    EXPECT_EQ(decoded(QByteArray("\xb0"), "cp949", true), std::nullopt);
+}
+
 TEST(TextDecode, LenientAndEntities) {
     EXPECT_EQ(decode_utf8_dropping("a\xff" "b"), "ab");
     EXPECT_EQ(decode_utf16le_dropping(QByteArray("\x41\x00\x00\xd8\x42\x00\x43", 7)), "AB");
