@@ -102,7 +102,7 @@ BatchRenameDialog::BatchRenameDialog(QWidget* window, const QString& source_dir,
         _refresh_previews();
     });
     connect(analysis_, &ContentAnalysis::finished, this,
-            [this] { set_caption(status_, analysis_done_text(count_suggestions(suggestions_))); });
+            [this] { set_caption(status_, analysis_done_text(count_suggestions(suggestions_, model_->entries()))); });
 
     window->setAttribute(Qt::WA_DeleteOnClose);
     set_title(window, "[Kelvora] 파일명 일괄 변경");
@@ -460,7 +460,7 @@ void BatchRenameDialog::_start_analysis() {
     for (const FolderEntry& entry : model_->entries())
         if (_is_content_target(entry) && !suggestions_.contains(entry.path)) pending.append(entry.path);
     if (!analysis_->start(pending)) {
-        set_caption(status_, analysis_done_text(count_suggestions(suggestions_)));
+        set_caption(status_, analysis_done_text(count_suggestions(suggestions_, model_->entries())));
         return;
     }
     set_caption(status_, analysis_progress_text(0, analysis_->total()));

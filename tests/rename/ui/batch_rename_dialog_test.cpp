@@ -391,6 +391,19 @@ TEST_F(BatchRenameDialogTest, SuggestionsReachOnlyTheRowsTheyChange) {
     EXPECT_EQ(preview(0), "계약서.pdf");
 }
 
+TEST_F(BatchRenameDialogTest, DoneCountNamesOnlyListedEntries) {
+    add("a.pdf");
+    add("b.txt");
+    open();
+    // What a run that was going on during a reload leaves behind: an answer for a name that
+    // is no longer listed.
+    dialog->set_suggestions(
+        {{dir.path("a.pdf"), "견적서_한빛상사"}, {dir.path("b.txt"), ""}, {dir.path("old.pdf"), "계약서"}});
+    dialog->content_check()->click();
+    EXPECT_EQ(runs(), 0) << "every listed document has its answer";
+    EXPECT_EQ(dialog->analysis_status()->text(), "분석 완료 · 추천 1개");
+}
+
 TEST_F(BatchRenameDialogTest, AppliesTheSelectedRowsAndUndoesTheBatch) {
     add("scan0001.pdf", "scan");
     add("메모.txt");
