@@ -25,6 +25,7 @@ QString modern_style_sheet() {
     // setFont(); the application font carries FONT 10 instead.
     return QStringLiteral(R"(
 QWidget { color: %4; }
+QWidget[page="true"] { background: %2; }
 QDialog, QMainWindow, QFrame, QLabel, QCheckBox, QRadioButton { background: %2; }
 QGroupBox { background: %2; border: 1px solid %5; margin-top: 10px; padding-top: 6px; }
 QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; color: %3; font-weight: bold; background: %2; }
@@ -55,6 +56,10 @@ void paint_page(QWidget* window) {
     pal.setColor(QPalette::Window, QColor(PAGE_BG));
     window->setPalette(pal);
     window->setAutoFillBackground(true);
+    // Under the shared style sheet the palette alone does not last: a window polished while
+    // the event loop runs gets its first palette back at the next restyling. The sheet's
+    // rule for marked windows paints the page colour at every polish.
+    window->setProperty("page", true);
 }
 
 int char_width(const QFont& font, int chars) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * chars; }

@@ -20,7 +20,7 @@ void apply_window_icon(QWidget* window);
 // The platform font at a point size, optionally bold.
 QFont ui_font(int pointSize, bool bold = false);
 
-// PAGE_BG as the window's background.
+// PAGE_BG as the window's background, also under the shared style sheet.
 void paint_page(QWidget* window);
 
 // The width of `chars` digit-wide characters in the font.

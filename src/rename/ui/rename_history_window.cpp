@@ -79,10 +79,6 @@ RenameHistoryWindow::RenameHistoryWindow(BatchRenameDialog* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     set_title(this, "처리 내역 (처리 전/후)");
     apply_modern_style(this);
-    // A child window's palette is reset by the shared style sheet when polished; its own
-    // sheet keeps the page background.
-    setObjectName(QStringLiteral("RenameHistory"));
-    setStyleSheet(QStringLiteral("QWidget#RenameHistory { background: %1; }").arg(QLatin1String(PAGE_BG)));
     apply_window_icon(this);
     resize(820, 520);
     setMinimumSize(600, 360);

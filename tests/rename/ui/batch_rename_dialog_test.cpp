@@ -14,10 +14,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 #include <QKeyEvent>
+#include <QWindow>
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
 
+#include "app/look.h"
 #include "app/startup.h"
+#include "app/ui/style.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
 #include "naming/ui/task_edit_dialog.h"
@@ -27,6 +34,7 @@
 #include "rename/ui/rename_history_window.h"
 #include "settings/config.h"
 #include "support/test_support.h"
+#include "support/widget_support.h"
 
 using namespace kelvora;
 using testing_support::readFile;
@@ -116,10 +124,10 @@ protected:
     QString add(const QString& name, const QByteArray& bytes = "x") { return dir.write(name, bytes, FEB_5); }
     QString add_folder(const QString& name) { return dir.mkdir(name, FEB_5); }
 
-    void open(const std::optional<NameConfig>& name = OSJ, const QString& folder = {}) {
+    void open(const std::optional<NameConfig>& name = OSJ, const QString& folder = {}, QWidget* root = nullptr) {
         delete window.data();
         const QString source = folder.isEmpty() ? dir.path() : folder;
-        window = new QWidget(nullptr, Qt::Window);
+        window = new QWidget(root, Qt::Window);
         dialog = new BatchRenameDialog(window, source, list_rename_entries(source, {}).value_or(FolderEntries{}), name,
                                        silent_worker());
     }
@@ -625,6 +633,41 @@ TEST_F(BatchRenameDialogTest, ReloadOfAnUnlistableFolderKeepsTheList) {
     dialog->_reload_entries();
     ASSERT_EQ(model()->rowCount(), 1);
     EXPECT_EQ(cell(0, 0), "📄 a.txt");
+}
+
+TEST_F(BatchRenameDialogTest, PageColourBehindEveryLabel) {
+    // As in the program: the window under the hidden root, which has the shared style.
+    const std::unique_ptr<QWidget> root(new QWidget);
+    apply_modern_style(root.get());
+    add("a.txt");
+    QEventLoop running;  // windows open while the program's event loop runs
+    QTimer::singleShot(0, &running, [&] {
+        open(OSJ, {}, root.get());
+        running.quit();
+    });
+    running.exec();
+    select({0});
+    apply();
+    const auto check = [&](QWidget* shown) {
+        QCoreApplication::processEvents();
+        const QImage shot = shown->grab().toImage();
+        const QColor page(PAGE_BG);
+        // The body's margin, and the top-right corner of every label outside the header band.
+        QList<QPoint> points = {{4, shot.height() / 2}, {shot.width() - 4, shot.height() / 2}, {4, shot.height() - 4}};
+        for (QLabel* label : shown->findChildren<QLabel*>()) {
+            if (label->window() != shown || !label->isVisible() || label->parentWidget()->objectName() == "HeaderBand")
+                continue;
+            points.append(widget_support::rect_in_window(label).topRight() + QPoint(-1, 1));
+        }
+        for (const QPoint& at : points)
+            EXPECT_EQ(shot.pixelColor(at).name(), page.name()) << at.x() << "," << at.y();
+    };
+    check(window);
+    // A history window restyles the program; the batch window keeps its colours.
+    RenameHistoryWindow* history = dialog->_show_history();
+    ASSERT_TRUE(history);
+    check(window);
+    check(history);
 }
 
 TEST_F(BatchRenameDialogTest, CloseButtonDestroysTheWindow) {
