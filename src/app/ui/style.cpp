@@ -40,8 +40,10 @@ QPushButton { padding: 6px; }
 QComboBox { padding: 2px; }
 QLineEdit { padding: 3px; }
 QFrame[frameShape="4"], QFrame[frameShape="5"] { background: %5; color: %5; }
+QWidget:disabled { color: %10; }
 )")
-        .arg(FONT, PAGE_BG, ACCENT, INK, BORDER, CARD_BG, HEAD_BG, HEADING_INK, HEADING_HOVER);
+        .arg(FONT, PAGE_BG, ACCENT, INK, BORDER, CARD_BG, HEAD_BG, HEADING_INK, HEADING_HOVER)
+        .arg(DISABLED_INK);
 }
 
 void apply_modern_style(QWidget* window) {

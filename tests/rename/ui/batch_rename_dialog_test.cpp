@@ -635,6 +635,17 @@ TEST_F(BatchRenameDialogTest, ReloadOfAnUnlistableFolderKeepsTheList) {
     EXPECT_EQ(cell(0, 0), "📄 a.txt");
 }
 
+TEST_F(BatchRenameDialogTest, DisabledButtonsLookGreyed) {
+    add("a.txt");
+    open();
+    QPushButton* undo = dialog->undo_button();
+    ASSERT_FALSE(undo->isEnabled());
+    const QColor enabled = undo->palette().color(QPalette::Active, QPalette::ButtonText);
+    const QColor disabled = undo->palette().color(QPalette::Disabled, QPalette::ButtonText);
+    EXPECT_GT(disabled.lightness(), enabled.lightness() + 60)
+        << enabled.name().toStdString() << " / " << disabled.name().toStdString();
+}
+
 TEST_F(BatchRenameDialogTest, PageColourBehindEveryLabel) {
     // As in the program: the window under the hidden root, which has the shared style.
     const std::unique_ptr<QWidget> root(new QWidget);
