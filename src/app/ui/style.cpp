@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -41,9 +42,13 @@ QComboBox { padding: 2px; }
 QLineEdit { padding: 3px; }
 QFrame[frameShape="4"], QFrame[frameShape="5"] { background: %5; color: %5; }
 QWidget:disabled { color: %10; }
+QPushButton:focus { outline: 1px dotted %4; }
+QPushButton[accent="true"]:focus { outline: 1px dotted #ffffff; }
+kelvora--ClickableLabel { border: 1px solid transparent; }
+kelvora--ClickableLabel:focus { border: 1px dotted %11; }
 )")
         .arg(FONT, PAGE_BG, ACCENT, INK, BORDER, CARD_BG, HEAD_BG, HEADING_INK, HEADING_HOVER)
-        .arg(DISABLED_INK);
+        .arg(DISABLED_INK, LINK);
 }
 
 void apply_modern_style(QWidget* window) {
@@ -52,6 +57,8 @@ void apply_modern_style(QWidget* window) {
     qApp->setStyleSheet(modern_style_sheet());
     if (window) paint_page(window);
 }
+
+void set_accent_button(QPushButton* button) { button->setProperty("accent", true); }
 
 void paint_page(QWidget* window) {
     QPalette pal = window->palette();

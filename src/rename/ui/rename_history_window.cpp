@@ -12,6 +12,7 @@
 
 #include "app/look.h"
 #include "app/ui/style.h"
+#include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
 #include "rename/rename_history.h"
 #include "rename/ui/batch_rename_dialog.h"
@@ -118,8 +119,10 @@ RenameHistoryWindow::RenameHistoryWindow(BatchRenameDialog* owner)
 
     connect(undo_, &QPushButton::clicked, this, &RenameHistoryWindow::_undo_selected);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    set_dialog_keys(this, undo_, close_);
 
     _fill();
+    centre_over(this, owner->window());
     show();
     raise();
     activateWindow();

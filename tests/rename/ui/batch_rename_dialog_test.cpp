@@ -635,6 +635,86 @@ TEST_F(BatchRenameDialogTest, ReloadOfAnUnlistableFolderKeepsTheList) {
     EXPECT_EQ(cell(0, 0), "📄 a.txt");
 }
 
+TEST_F(BatchRenameDialogTest, TabVisitsEveryControlInReadingOrderAndLeavesTheList) {
+    add("a.txt");
+    add("b.txt");
+    open();
+    EXPECT_EQ(window->focusWidget(), dialog->table()) << "the list has the focus at first";
+
+    const QList<QWidget*> walk = widget_support::tab_walk(dialog->folder_link());
+    for (QWidget* stop : widget_support::tab_stops(window)) EXPECT_TRUE(walk.contains(stop)) << stop->metaObject()->className();
+    for (QWidget* link : {static_cast<QWidget*>(dialog->folder_link()), static_cast<QWidget*>(dialog->task_edit_link())})
+        EXPECT_TRUE(walk.contains(link));
+    for (qsizetype i = 1; i < walk.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(widget_support::reads_after(walk[i - 1], walk[i]))
+            << walk[i - 1]->metaObject()->className() << " -> " << walk[i]->metaObject()->className();
+    }
+    const qsizetype list = walk.indexOf(dialog->table());
+    ASSERT_GT(list, 0);
+    ASSERT_LT(list + 1, walk.size());
+    EXPECT_EQ(walk[list + 1], dialog->reset_button()) << "Tab leaves the list";
+
+    // Rows are picked with arrows, Space and Ctrl+A.
+    dialog->table()->setFocus();
+    QTest::keyClick(dialog->table(), Qt::Key_Down);
+    EXPECT_EQ(dialog->selected_rows(), QList<int>{0});
+    QTest::keyClick(dialog->table(), Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(dialog->table(), Qt::Key_Space);
+    EXPECT_EQ(dialog->selected_rows(), (QList<int>{0, 1}));
+    QTest::keyClick(dialog->table(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(dialog->selected_rows(), QList<int>{0});
+    QTest::keyClick(dialog->table(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(dialog->count_label()->text(), "전체 2개 · 선택 2개");
+}
+
+TEST_F(BatchRenameDialogTest, EnterPressesTheFocusedOrTheDefaultButtonAndEscapeCloses) {
+    add("a.txt");
+    open();
+    dialog->table()->setFocus();
+    QTest::keyClick(dialog->table(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(dialog->table(), Qt::Key_Return);
+    EXPECT_EQ(boxes.at(boxes.shown.size() - 2), "일괄 변경 확인 / 선택한 1개 항목의 이름을 변경하시겠습니까?");
+    EXPECT_EQ(disk(), QStringList{"a_260205.txt"});
+
+    // A focused button is the one Enter means; the links take Enter and Space themselves.
+    boxes.answers = {QMessageBox::No};
+    dialog->reset_button()->setFocus();
+    QTest::keyClick(dialog->reset_button(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(boxes.last(), "옵션 초기화 / 모든 옵션을 기본값으로 되돌리시겠습니까?");
+    QStringList opened;
+    dialog->set_folder_opener([&](const QString& path, QString*) {
+        opened << path;
+        return true;
+    });
+    dialog->folder_link()->setFocus();
+    QTest::keyClick(dialog->folder_link(), Qt::Key_Return);
+    QTest::keyClick(dialog->folder_link(), Qt::Key_Space);
+    EXPECT_EQ(opened, (QStringList{dir.path(), dir.path()}));
+    QTest::keyClick(dialog->task_edit_link(), Qt::Key_Return);
+    QPointer<TaskEditDialog> editor = window->findChild<TaskEditDialog*>();
+    ASSERT_TRUE(editor);
+    const QPoint offset = editor->frameGeometry().center() - window->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << "the editor stands over the window";
+    editor->_close();
+
+    dialog->custom_entry()->setFocus();
+    QTest::keyClick(dialog->custom_entry(), Qt::Key_Escape);
+    process_deferred_deletes();
+    EXPECT_FALSE(window) << "Escape closes the window like 닫기";
+}
+
+TEST_F(BatchRenameDialogTest, ButtonsAndLinksShowTheFocus) {
+    add("a.txt");
+    open();
+    ASSERT_TRUE(widget_support::activate(window));
+    for (QWidget* button : {static_cast<QWidget*>(dialog->apply_button()), static_cast<QWidget*>(dialog->close_button()),
+                            static_cast<QWidget*>(dialog->folder_link())}) {
+        SCOPED_TRACE(button->metaObject()->className());
+        EXPECT_GT(widget_support::focus_mark_pixels(button), 20) << "no visible focus mark";
+    }
+}
+
 TEST_F(BatchRenameDialogTest, DisabledButtonsLookGreyed) {
     add("a.txt");
     open();
@@ -679,6 +759,42 @@ TEST_F(BatchRenameDialogTest, PageColourBehindEveryLabel) {
     ASSERT_TRUE(history);
     check(window);
     check(history);
+}
+
+TEST_F(BatchRenameDialogTest, HistoryWindowStandsCentredOverTheBatchWindowAndClosesWithIt) {
+    add("a.txt");
+    open();
+    select({0});
+    apply();
+    QPointer<RenameHistoryWindow> history = dialog->_show_history();
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->parentWidget(), window.data());
+    ASSERT_TRUE(history->windowHandle());
+    EXPECT_EQ(history->windowHandle()->transientParent(), window->windowHandle()) << "kept in front of its owner";
+    // Centred over its owner, as far as the screen allows (the test screen is narrower than
+    // the history window).
+    const QRect shown = history->frameGeometry();
+    const QRect area = window->screen()->availableGeometry();
+    const QPoint offset = shown.center() - window->frameGeometry().center();
+    EXPECT_LE(std::abs(offset.x()), std::max(4, shown.width() - area.width())) << offset.x();
+    EXPECT_LE(std::abs(offset.y()), std::max(4, shown.height() - area.height())) << offset.y();
+    EXPECT_GE(shown.left(), area.left());
+    EXPECT_GE(shown.top(), area.top());
+
+    // Enter undoes the chosen rows, Escape closes.
+    history->table()->setFocus();
+    history->table()->selectRow(0);
+    QTest::keyClick(history->table(), Qt::Key_Return);
+    EXPECT_EQ(boxes.last(), "되돌리기 결과 / 되돌리기 완료: 1개 · 오류 0개");
+    QTest::keyClick(history->table(), Qt::Key_Escape);
+    process_deferred_deletes();
+    EXPECT_FALSE(history);
+
+    history = dialog->_show_history();
+    ASSERT_TRUE(history);
+    window->close();
+    process_deferred_deletes();
+    EXPECT_FALSE(history) << "closed with the batch window";
 }
 
 TEST_F(BatchRenameDialogTest, CloseButtonDestroysTheWindow) {
