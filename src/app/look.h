@@ -20,6 +20,7 @@ inline constexpr const char* BAND_SUBTITLE = "#dce8ff";
 inline constexpr const char* NEUTRAL_BUTTON = "#e8ecf3";
 inline constexpr const char* HEADING_INK = "#42526e";
 inline constexpr const char* HEADING_HOVER = "#dfe7f3";
+inline constexpr const char* DISABLED_INK = "#a3acb9";  // text of disabled controls
 
 // The platform font family, chosen once.
 QString get_default_font();

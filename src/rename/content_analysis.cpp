@@ -50,10 +50,10 @@ QString analysis_done_text(int suggestions) {
     return QStringLiteral("분석 완료 · 추천 %1개").arg(suggestions);
 }
 
-int count_suggestions(const SuggestionMap& suggestions) {
+int count_suggestions(const SuggestionMap& suggestions, const FolderEntries& listed) {
     int n = 0;
-    for (const QString& base : suggestions)
-        if (!base.isEmpty()) ++n;
+    for (const FolderEntry& entry : listed)
+        if (_is_content_target(entry) && !suggestions.value(entry.path).isEmpty()) ++n;
     return n;
 }
 

@@ -31,8 +31,10 @@ int analysis_timeout_ms(const QString& path);
 QString analysis_progress_text(int done, int total);
 // "분석 완료 · 추천 {n}개"
 QString analysis_done_text(int suggestions);
-// The number of non-empty suggestions in the map.
-int count_suggestions(const SuggestionMap& suggestions);
+// The number of listed content targets with a non-empty suggestion. Answers of a run that
+// was going on while the list was read again can name paths no longer listed; they do not
+// count.
+int count_suggestions(const SuggestionMap& suggestions, const FolderEntries& listed);
 // The document worker beside the running program.
 QString default_worker_program();
 

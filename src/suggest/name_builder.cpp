@@ -358,8 +358,8 @@ QString _final_scrub_filename(const QString& name_in, int max_len) {
 }
 
 bool _useless_meta_title(const QString& title_in, const QString& filepath) {
+    if (title_in.isEmpty()) return true;
     const QString title = py_strip(valid_utf16(title_in));
-    if (title.isEmpty()) return true;
     static const QRegularExpression placeholder = make_full_regex(
         u"untitled|document\\d*|presentation\\d*|slide ?\\d*|제목\\s*없음|문서\\s*\\d*|new\\s*document|hwp|"
         u"kakaotalk.*|screenshot.*|스크린샷.*|powerpoint\\s*presentation|프레젠테이션\\d*|발표\\s*자료",

@@ -20,8 +20,6 @@ namespace kelvora {
 
 namespace {
 
-// Recognition of one page may not run on unbounded; the caller gives up at 90 s anyway.
-constexpr int RECOGNIZE_DEADLINE_MS = 40'000;
 // Idle engines kept per language; each holds its language models in memory.
 constexpr size_t MAX_IDLE_ENGINES = 2;
 
@@ -124,9 +122,10 @@ std::optional<QString> recognize(const QImage& grey, const std::string& language
     std::optional<QString> result;
     engine->SetPageSegMode(tesseract::PageSegMode(c.psm));
     engine->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    tesseract::ETEXT_DESC monitor;
-    monitor.set_deadline_msecs(RECOGNIZE_DEADLINE_MS);
-    if (engine->Recognize(&monitor) == 0) {
+    // No deadline: Tesseract 5.3 crashes when a recognition runs past its monitor's deadline
+    // (a machine busy with other work gets there). The content analysis bounds each file's
+    // time by ending the worker process instead.
+    if (engine->Recognize(nullptr) == 0) {
         if (char* text = engine->GetUTF8Text()) {
             result = QString::fromUtf8(text);
             delete[] text;

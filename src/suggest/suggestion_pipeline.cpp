@@ -29,21 +29,21 @@ bool is_zip_package(const QString& path) {
 
 QString strip_underscores(const QString& text) { return strip_chars(text, u"_"); }
 
-// Rule 1: a file named as a quotation is a quotation, whatever the reader saw.
-std::optional<QString> quotation_by_name(const QString& suggested, const QString& filepath,
-                                         const QString& stem) {
+// Rule 1: a file named as a quotation is a quotation, whatever the reader saw. Both rules
+// look for the organization in the stem, so neither the folders nor the extension count.
+std::optional<QString> quotation_by_name(const QString& suggested, const QString& stem) {
     if (!stem.contains(QStringLiteral("quotation"), Qt::CaseInsensitive) ||
         suggested.contains(QStringLiteral("견적서")))
         return std::nullopt;
-    const QString org = _extract_org_from_filename(filepath);
+    const QString org = _extract_org_from_filename(stem);
     return QStringLiteral("견적서_") + (org.isEmpty() ? suggested : org);
 }
 
 // Rule 2: a type repeated ("통장사본_통장사본") becomes the type and the name's organization.
-std::optional<QString> undoubled_type(const QString& suggested, const QString& filepath) {
+std::optional<QString> undoubled_type(const QString& suggested, const QString& stem) {
     for (const QString& type : DOC_TYPE_NAMES()) {
         if (!suggested.contains(type + u'_' + type)) continue;
-        const QString org = _extract_org_from_filename(filepath);
+        const QString org = _extract_org_from_filename(stem);
         if (!org.isEmpty() && org != type) return type + u'_' + org;
         return type;
     }
@@ -74,8 +74,8 @@ std::optional<QString> without_address_and_seal(const QString& suggested) {
 
 QString _v6_postprocess_filename(const QString& suggested, const QString& filepath) {
     const QString stem = file_stem(filepath);
-    if (auto named = quotation_by_name(suggested, filepath, stem)) return *named;
-    if (auto single = undoubled_type(suggested, filepath)) return *single;
+    if (auto named = quotation_by_name(suggested, stem)) return *named;
+    if (auto single = undoubled_type(suggested, stem)) return *single;
     if (auto trimmed = without_address_and_seal(suggested)) return *trimmed;
     return suggested;
 }

@@ -101,7 +101,7 @@ std::optional<UpdateOffer> _update_offer(const QJsonDocument& doc, const QString
     };
     const QString latest = pick(QStringLiteral("latest"), QStringLiteral("0.0.0"));
     if (!(_vtuple(current) < _vtuple(latest))) return std::nullopt;
-    return UpdateOffer{latest.trimmed(), pick(QStringLiteral("download"), TOOLS_PAGE)};
+    return UpdateOffer{latest, pick(QStringLiteral("download"), TOOLS_PAGE)};
 }
 
 QUrl download_url(const QString& download) {

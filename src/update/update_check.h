@@ -39,7 +39,7 @@ std::optional<QJsonDocument> _fetch_version(std::chrono::milliseconds timeout = 
                                             const QUrl& url = QUrl(VERSION_URL));
 
 struct UpdateOffer {
-    QString latest;    // the published version as written (surrounding blanks removed)
+    QString latest;    // the published version as written in the document
     QString download;  // the download address as written; TOOLS_PAGE when none is named
     bool operator==(const UpdateOffer&) const = default;
 };

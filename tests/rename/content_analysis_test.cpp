@@ -4,6 +4,7 @@
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QThread>
 
@@ -152,8 +153,15 @@ TEST(ContentAnalysisTexts, StatusTimeoutsAndCounts) {
     EXPECT_EQ(analysis_progress_text(0, 12), "내용 분석 중… 0/12");
     EXPECT_EQ(analysis_progress_text(7, 12), "내용 분석 중… 7/12");
     EXPECT_EQ(analysis_done_text(3), "분석 완료 · 추천 3개");
-    EXPECT_EQ(count_suggestions({{"/a.pdf", "견적서_한빛상사"}, {"/b.txt", ""}, {"/c.png", "통장사본"}}), 2);
-    EXPECT_EQ(count_suggestions({}), 0);
+    // Only listed content targets count: not an answer for a path no longer listed, nor one
+    // for a path that is now a folder.
+    const FolderEntries listed = {{"a.pdf", "/a.pdf", false}, {"b.txt", "/b.txt", false},
+                                  {"c.png", "/c.png", false}, {"d.pdf", "/d.pdf", true}};
+    const SuggestionMap map = {{"/a.pdf", "견적서_한빛상사"}, {"/b.txt", ""}, {"/c.png", "통장사본"},
+                               {"/d.pdf", "회의록"}, {"/old.pdf", "계약서"}};
+    EXPECT_EQ(count_suggestions(map, listed), 2);
+    EXPECT_EQ(count_suggestions({}, listed), 0);
+    EXPECT_EQ(count_suggestions(map, {}), 0);
 
     for (const char* slow : {"/d/scan.pdf", "/d/SCAN.PDF", "/d/photo.JPG", "/d/a.b/x.webp", "C:\\d\\x.tiff"})
         EXPECT_EQ(analysis_timeout_ms(slow), 90'000) << slow;
@@ -198,8 +206,12 @@ TEST(ContentAnalysis, RealWorkerAnalysesAFolderInOrder) {
     EXPECT_EQ(engine.worker_pid(), 0);  // the worker ends with the run
 
     SuggestionMap map;
-    for (const AnalysisResult& r : seen.results) map.insert(r.first, r.second);
-    EXPECT_EQ(analysis_done_text(count_suggestions(map)), "분석 완료 · 추천 4개");
+    FolderEntries listed;
+    for (const AnalysisResult& r : seen.results) {
+        map.insert(r.first, r.second);
+        listed.append({QFileInfo(r.first).fileName(), r.first, false});
+    }
+    EXPECT_EQ(analysis_done_text(count_suggestions(map, listed)), "분석 완료 · 추천 4개");
 
     // A second run over a part of the folder starts a fresh worker.
     ASSERT_TRUE(engine.start({paths[0]}));

@@ -25,12 +25,13 @@ QStringList corpus_files() {
     return files;
 }
 
-// The analysis allows 90 s for images and PDF files and 25 s for others; the worker's own
-// start-up gets a little more.
+// The analysis allows 90 s for images and PDF files and 25 s for others. Here the bound only
+// tells a worker that hangs from one that answers: other jobs may share the machine's cores
+// (an OCR file that takes 25 s alone has taken 95 s beside them), so it is ten times as wide.
 int allowed_ms(const QString& path) {
     const QString ext = kelvora::split_name(QFileInfo(path).fileName(), false).ext.toLower();
     const bool slow = kelvora::IMAGE_EXTS().contains(ext) || ext == QStringLiteral(".pdf");
-    return (slow ? 90'000 : 25'000) + 5'000;
+    return (slow ? 90'000 : 25'000) * 10;
 }
 
 // Names of streams and storages of OLE2 compound files (HWP and Office).

@@ -94,7 +94,7 @@ TEST(NameBuilder, UselessMetaTitle) {
         {"계획서.hwp ", "a.pdf", true},
         {"2024 사업계획서", "C:/docs/2024_사업계획서_v2.pdf", true},
         {"", "a.pdf", true},
-        {"   ", "a.pdf", true},
+        {"   ", "a.pdf", false},  // only an empty title; readers skip blank ones before asking
         {"PowerPoint 프레젠테이션", "a.pptx", false},
         {"연구개발계획서", "scan.pdf", false},
         {"Documents of 2024", "a.pdf", false},

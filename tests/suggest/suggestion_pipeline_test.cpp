@@ -30,9 +30,14 @@ TEST(SuggestionPipeline, CorrectionAndBareTypeCheck) {
         {"Invoice_Acme", "/docs/quotation_hanbit.pdf", name("견적서_hanbit")},
         {"Invoice_Acme", "/docs/QUOTATION_2024.pdf", name("견적서_Invoice_Acme")},
         {"견적서_대한가구", "/docs/quotation_hanbit.pdf", name("견적서_대한가구")},
+        // The organization is looked for in the stem, never in the extension or a dotted tail.
+        {"안내문", "C:/d/공문 quotation.tar.gz", name("견적서_안내문")},
+        {"영수증_한빛마트_(인)_2024", "/d/2025.01.01_-_2025.01.01_-_QUOTATION vv2.txt",
+         name("견적서_영수증_한빛마트_(인)_2024")},
         // A doubled type.
         {"통장사본_통장사본", "/scans/국민은행_사본.jpg", name("통장사본_국민은행")},
         {"통장사본_통장사본", "/scans/scan.jpg", name("통장사본_scan")},
+        {"통장사본_통장사본", "/scans/2024.hanbit.jpg", name("통장사본")},
         {"통장사본_통장사본", "/scans/통장사본.jpg", NOTHING},  // bare type the name already holds
         // A trailing address, then a bare type judged by the name's words.
         {"거래명세서_서울특별시_강남구_테헤란로", "/scans/scan.pdf", name("거래명세서")},

@@ -92,7 +92,7 @@ TEST(UpdateOfferRule, ToolNodeThenTopLevelThenDefaults) {
         {"node wins over top", R"({"files":{"latest":"2.4.2"},"latest":"9.0.0"})", std::nullopt},
         {"node not an object", R"({"files":"9.0.0","latest":"2.5.0"})", UpdateOffer{"2.5.0", D}},
         {"other tools ignored", R"({"photos":{"latest":"9.0.0"},"latest":"2.4.2"})", std::nullopt},
-        {"blanks around latest", R"({"latest":" 2.5.0 "})", UpdateOffer{"2.5.0", D}},
+        {"blanks around latest, shown as written", R"({"latest":" 2.5.0 "})", UpdateOffer{" 2.5.0 ", D}},
         {"numeric latest is no text", R"({"latest":2.5})", std::nullopt},
         {"numeric node latest falls back", R"({"files":{"latest":3},"latest":"2.5.0"})", UpdateOffer{"2.5.0", D}},
         {"numeric download", R"({"latest":"2.5.0","download":42})", UpdateOffer{"2.5.0", D}},

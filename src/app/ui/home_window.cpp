@@ -260,7 +260,7 @@ void HomeWindow::_organize_flow() {
 }
 
 void HomeWindow::_change_user() {
-    if (tools_.name_register) tools_.name_register(root_);
+    if (tools_.name_register) tools_.name_register(this);
     _refresh_user();
 }
 

@@ -28,7 +28,8 @@ inline const QString REOPEN_MARKER = QStringLiteral("__REOPEN__");
 inline const QString START_MARKER = QStringLiteral("START");
 
 // How the home window opens the tools. Each call creates its window under the hidden root
-// and returns once that window has been destroyed.
+// (the name registration and the language choice: over the home window) and returns once
+// that window has been destroyed.
 struct ToolWindows {
     std::function<SettingsOutcome(QWidget* root, const QString& start, const std::optional<NameConfig>& name)>
         settings;
@@ -36,7 +37,7 @@ struct ToolWindows {
                         const std::optional<NameConfig>& name)>
         batch;
     std::function<void(QWidget* root, const OrganizerConfig& settings, FolderProfileIndex* index)> organizer;
-    std::function<void(QWidget* root)> name_register;
+    std::function<void(QWidget* home)> name_register;
     std::function<void(QWidget* home)> language;
 };
 

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -25,6 +26,7 @@ QString modern_style_sheet() {
     // setFont(); the application font carries FONT 10 instead.
     return QStringLiteral(R"(
 QWidget { color: %4; }
+QWidget[page="true"] { background: %2; }
 QDialog, QMainWindow, QFrame, QLabel, QCheckBox, QRadioButton { background: %2; }
 QGroupBox { background: %2; border: 1px solid %5; margin-top: 10px; padding-top: 6px; }
 QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; color: %3; font-weight: bold; background: %2; }
@@ -39,8 +41,14 @@ QPushButton { padding: 6px; }
 QComboBox { padding: 2px; }
 QLineEdit { padding: 3px; }
 QFrame[frameShape="4"], QFrame[frameShape="5"] { background: %5; color: %5; }
+QWidget:disabled { color: %10; }
+QPushButton:focus { outline: 1px dotted %4; }
+QPushButton[accent="true"]:focus { outline: 1px dotted #ffffff; }
+kelvora--ClickableLabel { border: 1px solid transparent; }
+kelvora--ClickableLabel:focus { border: 1px dotted %11; }
 )")
-        .arg(FONT, PAGE_BG, ACCENT, INK, BORDER, CARD_BG, HEAD_BG, HEADING_INK, HEADING_HOVER);
+        .arg(FONT, PAGE_BG, ACCENT, INK, BORDER, CARD_BG, HEAD_BG, HEADING_INK, HEADING_HOVER)
+        .arg(DISABLED_INK, LINK);
 }
 
 void apply_modern_style(QWidget* window) {
@@ -50,11 +58,17 @@ void apply_modern_style(QWidget* window) {
     if (window) paint_page(window);
 }
 
+void set_accent_button(QPushButton* button) { button->setProperty("accent", true); }
+
 void paint_page(QWidget* window) {
     QPalette pal = window->palette();
     pal.setColor(QPalette::Window, QColor(PAGE_BG));
     window->setPalette(pal);
     window->setAutoFillBackground(true);
+    // Under the shared style sheet the palette alone does not last: a window polished while
+    // the event loop runs gets its first palette back at the next restyling. The sheet's
+    // rule for marked windows paints the page colour at every polish.
+    window->setProperty("page", true);
 }
 
 int char_width(const QFont& font, int chars) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * chars; }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace kelvora {
@@ -20,7 +21,7 @@ void apply_window_icon(QWidget* window);
 // The platform font at a point size, optionally bold.
 QFont ui_font(int pointSize, bool bold = false);
 
-// PAGE_BG as the window's background.
+// PAGE_BG as the window's background, also under the shared style sheet.
 void paint_page(QWidget* window);
 
 // The width of `chars` digit-wide characters in the font.
@@ -32,7 +33,12 @@ QLabel* style_label(QLabel* label, const QFont& font, const QString& colour,
 // A translated caption in the given font and colour (none: the shared ink).
 QLabel* styled_label(const QString& text, const QFont& font, const char* colour = nullptr);
 
+// Marks a push button drawn in white on ACCENT, so that its focus mark is drawn in white.
+void set_accent_button(QPushButton* button);
+
 // The style sheet behind apply_modern_style (exposed for tests and windows that extend it).
+// Besides the palette it gives disabled controls grey text and draws a dotted focus mark
+// on buttons and links.
 QString modern_style_sheet();
 
 }  // namespace kelvora

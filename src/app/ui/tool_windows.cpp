@@ -23,8 +23,8 @@ ToolWindows default_tool_windows() {
         wait_until_destroyed(window);
         return SettingsOutcome{dialog.result, dialog.source_dir};
     };
-    tools.name_register = [](QWidget* root) {
-        QWidget* window = new_tool_window(root);
+    tools.name_register = [](QWidget* owner) {
+        QWidget* window = new_owned_dialog(owner);
         NameRegisterDialog dialog(window);
         wait_until_destroyed(window);
     };

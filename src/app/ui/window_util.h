@@ -3,6 +3,7 @@
 
 #include <QLabel>
 
+class QPushButton;
 class QWidget;
 
 namespace kelvora {
@@ -14,6 +15,10 @@ void wait_until_destroyed(QWidget* window);
 // A new top-level window under the hidden root, deleted when closed.
 QWidget* new_tool_window(QWidget* root);
 
+// A dialog window owned by `owner`: modal for the application, kept in front of its owner
+// and destroyed with it (or when closed, if its filler asks for that).
+QWidget* new_owned_dialog(QWidget* owner);
+
 // Turns the stay-on-top flag on or off without hiding the window.
 void set_stays_on_top(QWidget* window, bool on);
 
@@ -23,7 +28,19 @@ void raise_briefly(QWidget* window, int ms);
 // Horizontal centre, at one third of the free height: the placement of main windows.
 QPoint centred_on_screen(const QSize& size);
 
-// A label that acts like a link: underlined, hand cursor, clicked() on a left click.
+// Moves a window (not shown yet, or shown) so that it stands centred over its owner, kept
+// inside the owner's screen; over the screen as a main window when the owner is missing
+// or hidden.
+void centre_over(QWidget* window, const QWidget* owner);
+
+// Dialog keys for a window that is not a QDialog. Return and Enter press the focused push
+// button, or else `accept` (when it is enabled); Escape presses `cancel`, or closes the
+// window when there is none. Keys that a control uses itself (a link, an open list, a cell
+// being edited) stay with that control.
+void set_dialog_keys(QWidget* window, QPushButton* accept, QPushButton* cancel);
+
+// A label that acts like a link: underlined, hand cursor, clicked() on a left click. It is
+// a Tab stop, and Return, Enter or Space activates it.
 class ClickableLabel : public QLabel {
     Q_OBJECT
 public:
@@ -33,6 +50,7 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // "[변경]"-style link: 9 pt underlined #0066cc, hand cursor; the text goes through T().

@@ -27,6 +27,8 @@ TaskEditDialog::TaskEditDialog(QWidget* parent, std::function<void()> on_close)
     paint_page(this);
     _build();
     _load_list();
+    set_dialog_keys(this, nullptr, close_);  // Enter in the name field adds (below)
+    centre_over(this, parent ? parent->window() : nullptr);
     raise_briefly(this, 300);
     entry_->setFocus();
 }

@@ -15,8 +15,9 @@ namespace kelvora {
 class TaskEditDialog : public QWidget {
     Q_OBJECT
 public:
-    // Opens the editor over `parent`, modal for the application, and returns at once. The
-    // window deletes itself when closed; `on_close` runs first (close box included).
+    // Opens the editor centred over `parent`, modal for the application, and returns at once.
+    // The window deletes itself when closed; `on_close` runs first (close box and Escape
+    // included).
     explicit TaskEditDialog(QWidget* parent, std::function<void()> on_close = {});
 
     void _load_list();

@@ -102,7 +102,7 @@ BatchRenameDialog::BatchRenameDialog(QWidget* window, const QString& source_dir,
         _refresh_previews();
     });
     connect(analysis_, &ContentAnalysis::finished, this,
-            [this] { set_caption(status_, analysis_done_text(count_suggestions(suggestions_))); });
+            [this] { set_caption(status_, analysis_done_text(count_suggestions(suggestions_, model_->entries()))); });
 
     window->setAttribute(Qt::WA_DeleteOnClose);
     set_title(window, "[Kelvora] 파일명 일괄 변경");
@@ -116,6 +116,7 @@ BatchRenameDialog::BatchRenameDialog(QWidget* window, const QString& source_dir,
     _refresh_previews();
     raise_briefly(window, ON_TOP_MS);
     apply_window_icon(window);
+    table_->setFocus();  // arrows, Space and Ctrl+A pick rows at once
     if (options_.use_content) _start_analysis();
 }
 
@@ -306,6 +307,7 @@ QWidget* BatchRenameDialog::build_bottom_bar() {
     apply_->setObjectName(QStringLiteral("BatchApply"));
     apply_->setFont(ui_font(11, true));
     apply_->setStyleSheet(batch_apply_style());
+    set_accent_button(apply_);
     for (QPushButton* button : {undo_, history_btn_}) {
         button->setObjectName(QStringLiteral("Undo"));
         button->setStyleSheet(QStringLiteral("QPushButton#Undo { padding: 8px 10px; }"));
@@ -319,6 +321,7 @@ QWidget* BatchRenameDialog::build_bottom_bar() {
     connect(undo_, &QPushButton::clicked, this, &BatchRenameDialog::_undo_last);
     connect(history_btn_, &QPushButton::clicked, this, [this] { _show_history(); });
     connect(close_, &QPushButton::clicked, window_.data(), &QWidget::close);
+    set_dialog_keys(window_, apply_, close_);
     return bar;
 }
 
@@ -460,7 +463,7 @@ void BatchRenameDialog::_start_analysis() {
     for (const FolderEntry& entry : model_->entries())
         if (_is_content_target(entry) && !suggestions_.contains(entry.path)) pending.append(entry.path);
     if (!analysis_->start(pending)) {
-        set_caption(status_, analysis_done_text(count_suggestions(suggestions_)));
+        set_caption(status_, analysis_done_text(count_suggestions(suggestions_, model_->entries())));
         return;
     }
     set_caption(status_, analysis_progress_text(0, analysis_->total()));

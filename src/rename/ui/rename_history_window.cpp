@@ -12,6 +12,7 @@
 
 #include "app/look.h"
 #include "app/ui/style.h"
+#include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
 #include "rename/rename_history.h"
 #include "rename/ui/batch_rename_dialog.h"
@@ -79,10 +80,6 @@ RenameHistoryWindow::RenameHistoryWindow(BatchRenameDialog* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     set_title(this, "처리 내역 (처리 전/후)");
     apply_modern_style(this);
-    // A child window's palette is reset by the shared style sheet when polished; its own
-    // sheet keeps the page background.
-    setObjectName(QStringLiteral("RenameHistory"));
-    setStyleSheet(QStringLiteral("QWidget#RenameHistory { background: %1; }").arg(QLatin1String(PAGE_BG)));
     apply_window_icon(this);
     resize(820, 520);
     setMinimumSize(600, 360);
@@ -122,8 +119,10 @@ RenameHistoryWindow::RenameHistoryWindow(BatchRenameDialog* owner)
 
     connect(undo_, &QPushButton::clicked, this, &RenameHistoryWindow::_undo_selected);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    set_dialog_keys(this, undo_, close_);
 
     _fill();
+    centre_over(this, owner->window());
     show();
     raise();
     activateWindow();

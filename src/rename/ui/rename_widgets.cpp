@@ -37,6 +37,7 @@ void set_up_list_view(QTableView* view) {
     view->setWordWrap(false);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTabKeyNavigation(false);  // Tab leaves the list; arrows, Space and Ctrl+A pick rows
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);

@@ -68,6 +68,7 @@ SettingsDialog::SettingsDialog(QWidget* window, const QString& dir, const std::o
     window->setFixedSize(520, 430);
     paint_page(window);
     _build();
+    centre_over(window, nullptr);
     raise_briefly(window, 500);
     window->setFocus();
 }
@@ -123,6 +124,7 @@ void SettingsDialog::_build() {
     buttons->setSpacing(8);
     start_ = tr_button("▶  시작");
     start_->setFont(ui_font(13, true));
+    set_accent_button(start_);
     start_->setStyleSheet(flat_button_style(QStringLiteral("#ffffff"), ACCENT, ACCENT_PRESSED, QStringLiteral("#aab4c4")));
     start_->setEnabled(name_config.has_value());
     if (name_config) start_->setCursor(Qt::PointingHandCursor);
@@ -137,6 +139,7 @@ void SettingsDialog::_build() {
 
     connect(start_, &QPushButton::clicked, this, &SettingsDialog::_confirm);
     connect(cancel_, &QPushButton::clicked, this, &SettingsDialog::_close);
+    set_dialog_keys(window_, start_, cancel_);
 }
 
 QWidget* SettingsDialog::_build_card() {
@@ -197,8 +200,7 @@ void SettingsDialog::_register_name_first() {
         register_window_->raise();
         return;
     }
-    auto* child = new QWidget(window_, Qt::Dialog);
-    child->setWindowModality(Qt::ApplicationModal);
+    QWidget* child = new_owned_dialog(window_);
     auto* registration = new NameRegisterDialog(child);
     registration->setParent(this);
     register_window_ = child;
@@ -218,9 +220,8 @@ void SettingsDialog::_reregister_name() {
         rename_window_->raise();
         return;
     }
-    auto* child = new QWidget(window_, Qt::Dialog);
+    QWidget* child = new_owned_dialog(window_);
     child->setAttribute(Qt::WA_DeleteOnClose);
-    child->setWindowModality(Qt::ApplicationModal);
     set_title(child, "이름 변경");
     child->setFixedSize(430, 290);
     paint_page(child);
@@ -277,7 +278,9 @@ void SettingsDialog::_reregister_name() {
     column->addWidget(save_, 0, Qt::AlignHCenter);
     column->addStretch();
     connect(save_, &QPushButton::clicked, this, &SettingsDialog::_save_new_name);
+    set_dialog_keys(child, save_, nullptr);
 
+    centre_over(child, window_);
     raise_briefly(child, 300);
     new_name_->setFocus();
     new_name_->selectAll();

@@ -103,6 +103,8 @@ NameRegisterDialog::NameRegisterDialog(QWidget* window) : window_(window) {
     connect(register_, &QPushButton::clicked, this, &NameRegisterDialog::_register);
     connect(cancel_, &QPushButton::clicked, this, &NameRegisterDialog::_cancel);
 
+    set_dialog_keys(window, register_, cancel_);
+    centre_over(window, window->parentWidget());
     set_stays_on_top(window, true);
     window->show();
     window->raise();

@@ -14,8 +14,9 @@ class QWidget;
 namespace kelvora {
 
 // Fills a top-level window that the caller created (and made modal, when it wants that,
-// before handing it over), shows it and returns. The window is destroyed when a
-// registration succeeds, on "취소" and by its close box (for a QDialog also by Escape).
+// before handing it over), shows it centred over its parent window and returns. The window
+// is destroyed when a registration succeeds, on "취소", Escape and by its close box; Return
+// presses "등록".
 // Wait for its destroyed() signal, or for exec() to return when it is a QDialog, then
 // read `result`. This object is the caller's; it does not die with the window.
 class NameRegisterDialog : public QObject {

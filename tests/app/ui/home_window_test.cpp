@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
 
 #include "app/startup.h"
 #include "app/ui/home_window.h"
@@ -67,6 +71,32 @@ TEST_F(HomeFixture, UserLineShowsUnregisteredThenTheNewName) {
     EXPECT_EQ(window->user_label()->text(), "사용자: 미등록");
     window->_change_user();
     EXPECT_EQ(window->user_label()->text(), "사용자: 오세진");
+}
+
+TEST_F(HomeFixture, NameDialogStandsOverTheHomeWindowAndClosesWithIt) {
+    tools.name_register = default_tool_windows().name_register;
+    open();
+    QPointer<QWidget> dialog;
+    bool owned = false, centred = false, in_front = false, escaped = false;
+    QTimer::singleShot(0, window, [&] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown->isVisible() && shown->windowTitle() == "이름 등록") dialog = shown;
+        if (!dialog) return;
+        owned = dialog->parentWidget() == window;
+        const QPoint offset = dialog->frameGeometry().center() - window->frameGeometry().center();
+        centred = offset.manhattanLength() <= 4;
+        in_front = dialog->windowHandle() && dialog->windowHandle()->transientParent() == window->windowHandle();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        escaped = !dialog->isVisible();
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (!escaped && button->text() == "취소") button->click();
+    });
+    window->_change_user();
+    EXPECT_TRUE(owned);
+    EXPECT_TRUE(centred);
+    EXPECT_TRUE(in_front);
+    EXPECT_TRUE(escaped);
+    EXPECT_EQ(window->user_label()->text(), "사용자: 미등록");
 }
 
 TEST_F(HomeFixture, StatusShowsLearningUntilReadyThenStopsPolling) {

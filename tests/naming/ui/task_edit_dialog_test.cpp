@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QApplication>
+#include <QtTest/QTest>
 #include <ostream>
 
 #include "i18n/ui/text_hooks.h"
@@ -184,4 +185,14 @@ TEST_F(TaskEditDialogTest, CloseBoxRunsTheCallback) {
     EXPECT_EQ(closed, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
+}
+
+TEST_F(TaskEditDialogTest, EnterAddsOnceAndEscapeCloses) {
+    type("과제A");
+    QTest::keyClick(dialog->entry(), Qt::Key_Return);
+    EXPECT_EQ(dialog->tasks(), QStringList{"과제A"});
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    QTest::keyClick(dialog->list(), Qt::Key_Escape);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(dialog->isVisible());
 }

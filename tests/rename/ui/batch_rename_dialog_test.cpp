@@ -14,10 +14,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 #include <QKeyEvent>
+#include <QWindow>
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
 
+#include "app/look.h"
 #include "app/startup.h"
+#include "app/ui/style.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
 #include "naming/ui/task_edit_dialog.h"
@@ -27,6 +34,7 @@
 #include "rename/ui/rename_history_window.h"
 #include "settings/config.h"
 #include "support/test_support.h"
+#include "support/widget_support.h"
 
 using namespace kelvora;
 using testing_support::readFile;
@@ -116,10 +124,10 @@ protected:
     QString add(const QString& name, const QByteArray& bytes = "x") { return dir.write(name, bytes, FEB_5); }
     QString add_folder(const QString& name) { return dir.mkdir(name, FEB_5); }
 
-    void open(const std::optional<NameConfig>& name = OSJ, const QString& folder = {}) {
+    void open(const std::optional<NameConfig>& name = OSJ, const QString& folder = {}, QWidget* root = nullptr) {
         delete window.data();
         const QString source = folder.isEmpty() ? dir.path() : folder;
-        window = new QWidget(nullptr, Qt::Window);
+        window = new QWidget(root, Qt::Window);
         dialog = new BatchRenameDialog(window, source, list_rename_entries(source, {}).value_or(FolderEntries{}), name,
                                        silent_worker());
     }
@@ -391,6 +399,19 @@ TEST_F(BatchRenameDialogTest, SuggestionsReachOnlyTheRowsTheyChange) {
     EXPECT_EQ(preview(0), "계약서.pdf");
 }
 
+TEST_F(BatchRenameDialogTest, DoneCountNamesOnlyListedEntries) {
+    add("a.pdf");
+    add("b.txt");
+    open();
+    // What a run that was going on during a reload leaves behind: an answer for a name that
+    // is no longer listed.
+    dialog->set_suggestions(
+        {{dir.path("a.pdf"), "견적서_한빛상사"}, {dir.path("b.txt"), ""}, {dir.path("old.pdf"), "계약서"}});
+    dialog->content_check()->click();
+    EXPECT_EQ(runs(), 0) << "every listed document has its answer";
+    EXPECT_EQ(dialog->analysis_status()->text(), "분석 완료 · 추천 1개");
+}
+
 TEST_F(BatchRenameDialogTest, AppliesTheSelectedRowsAndUndoesTheBatch) {
     add("scan0001.pdf", "scan");
     add("메모.txt");
@@ -612,6 +633,168 @@ TEST_F(BatchRenameDialogTest, ReloadOfAnUnlistableFolderKeepsTheList) {
     dialog->_reload_entries();
     ASSERT_EQ(model()->rowCount(), 1);
     EXPECT_EQ(cell(0, 0), "📄 a.txt");
+}
+
+TEST_F(BatchRenameDialogTest, TabVisitsEveryControlInReadingOrderAndLeavesTheList) {
+    add("a.txt");
+    add("b.txt");
+    open();
+    EXPECT_EQ(window->focusWidget(), dialog->table()) << "the list has the focus at first";
+
+    const QList<QWidget*> walk = widget_support::tab_walk(dialog->folder_link());
+    for (QWidget* stop : widget_support::tab_stops(window)) EXPECT_TRUE(walk.contains(stop)) << stop->metaObject()->className();
+    for (QWidget* link : {static_cast<QWidget*>(dialog->folder_link()), static_cast<QWidget*>(dialog->task_edit_link())})
+        EXPECT_TRUE(walk.contains(link));
+    for (qsizetype i = 1; i < walk.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(widget_support::reads_after(walk[i - 1], walk[i]))
+            << walk[i - 1]->metaObject()->className() << " -> " << walk[i]->metaObject()->className();
+    }
+    const qsizetype list = walk.indexOf(dialog->table());
+    ASSERT_GT(list, 0);
+    ASSERT_LT(list + 1, walk.size());
+    EXPECT_EQ(walk[list + 1], dialog->reset_button()) << "Tab leaves the list";
+
+    // Rows are picked with arrows, Space and Ctrl+A.
+    dialog->table()->setFocus();
+    QTest::keyClick(dialog->table(), Qt::Key_Down);
+    EXPECT_EQ(dialog->selected_rows(), QList<int>{0});
+    QTest::keyClick(dialog->table(), Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(dialog->table(), Qt::Key_Space);
+    EXPECT_EQ(dialog->selected_rows(), (QList<int>{0, 1}));
+    QTest::keyClick(dialog->table(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(dialog->selected_rows(), QList<int>{0});
+    QTest::keyClick(dialog->table(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(dialog->count_label()->text(), "전체 2개 · 선택 2개");
+}
+
+TEST_F(BatchRenameDialogTest, EnterPressesTheFocusedOrTheDefaultButtonAndEscapeCloses) {
+    add("a.txt");
+    open();
+    dialog->table()->setFocus();
+    QTest::keyClick(dialog->table(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(dialog->table(), Qt::Key_Return);
+    EXPECT_EQ(boxes.at(boxes.shown.size() - 2), "일괄 변경 확인 / 선택한 1개 항목의 이름을 변경하시겠습니까?");
+    EXPECT_EQ(disk(), QStringList{"a_260205.txt"});
+
+    // A focused button is the one Enter means; the links take Enter and Space themselves.
+    boxes.answers = {QMessageBox::No};
+    dialog->reset_button()->setFocus();
+    QTest::keyClick(dialog->reset_button(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(boxes.last(), "옵션 초기화 / 모든 옵션을 기본값으로 되돌리시겠습니까?");
+    QStringList opened;
+    dialog->set_folder_opener([&](const QString& path, QString*) {
+        opened << path;
+        return true;
+    });
+    dialog->folder_link()->setFocus();
+    QTest::keyClick(dialog->folder_link(), Qt::Key_Return);
+    QTest::keyClick(dialog->folder_link(), Qt::Key_Space);
+    EXPECT_EQ(opened, (QStringList{dir.path(), dir.path()}));
+    QTest::keyClick(dialog->task_edit_link(), Qt::Key_Return);
+    QPointer<TaskEditDialog> editor = window->findChild<TaskEditDialog*>();
+    ASSERT_TRUE(editor);
+    const QPoint offset = editor->frameGeometry().center() - window->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << "the editor stands over the window";
+    editor->_close();
+
+    dialog->custom_entry()->setFocus();
+    QTest::keyClick(dialog->custom_entry(), Qt::Key_Escape);
+    process_deferred_deletes();
+    EXPECT_FALSE(window) << "Escape closes the window like 닫기";
+}
+
+TEST_F(BatchRenameDialogTest, ButtonsAndLinksShowTheFocus) {
+    add("a.txt");
+    open();
+    ASSERT_TRUE(widget_support::activate(window));
+    for (QWidget* button : {static_cast<QWidget*>(dialog->apply_button()), static_cast<QWidget*>(dialog->close_button()),
+                            static_cast<QWidget*>(dialog->folder_link())}) {
+        SCOPED_TRACE(button->metaObject()->className());
+        EXPECT_GT(widget_support::focus_mark_pixels(button), 20) << "no visible focus mark";
+    }
+}
+
+TEST_F(BatchRenameDialogTest, DisabledButtonsLookGreyed) {
+    add("a.txt");
+    open();
+    QPushButton* undo = dialog->undo_button();
+    ASSERT_FALSE(undo->isEnabled());
+    const QColor enabled = undo->palette().color(QPalette::Active, QPalette::ButtonText);
+    const QColor disabled = undo->palette().color(QPalette::Disabled, QPalette::ButtonText);
+    EXPECT_GT(disabled.lightness(), enabled.lightness() + 60)
+        << enabled.name().toStdString() << " / " << disabled.name().toStdString();
+}
+
+TEST_F(BatchRenameDialogTest, PageColourBehindEveryLabel) {
+    // As in the program: the window under the hidden root, which has the shared style.
+    const std::unique_ptr<QWidget> root(new QWidget);
+    apply_modern_style(root.get());
+    add("a.txt");
+    QEventLoop running;  // windows open while the program's event loop runs
+    QTimer::singleShot(0, &running, [&] {
+        open(OSJ, {}, root.get());
+        running.quit();
+    });
+    running.exec();
+    select({0});
+    apply();
+    const auto check = [&](QWidget* shown) {
+        QCoreApplication::processEvents();
+        const QImage shot = shown->grab().toImage();
+        const QColor page(PAGE_BG);
+        // The body's margin, and the top-right corner of every label outside the header band.
+        QList<QPoint> points = {{4, shot.height() / 2}, {shot.width() - 4, shot.height() / 2}, {4, shot.height() - 4}};
+        for (QLabel* label : shown->findChildren<QLabel*>()) {
+            if (label->window() != shown || !label->isVisible() || label->parentWidget()->objectName() == "HeaderBand")
+                continue;
+            points.append(widget_support::rect_in_window(label).topRight() + QPoint(-1, 1));
+        }
+        for (const QPoint& at : points)
+            EXPECT_EQ(shot.pixelColor(at).name(), page.name()) << at.x() << "," << at.y();
+    };
+    check(window);
+    // A history window restyles the program; the batch window keeps its colours.
+    RenameHistoryWindow* history = dialog->_show_history();
+    ASSERT_TRUE(history);
+    check(window);
+    check(history);
+}
+
+TEST_F(BatchRenameDialogTest, HistoryWindowStandsCentredOverTheBatchWindowAndClosesWithIt) {
+    add("a.txt");
+    open();
+    select({0});
+    apply();
+    QPointer<RenameHistoryWindow> history = dialog->_show_history();
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->parentWidget(), window.data());
+    ASSERT_TRUE(history->windowHandle());
+    EXPECT_EQ(history->windowHandle()->transientParent(), window->windowHandle()) << "kept in front of its owner";
+    // Centred over its owner, as far as the screen allows (the test screen is narrower than
+    // the history window).
+    const QRect shown = history->frameGeometry();
+    const QRect area = window->screen()->availableGeometry();
+    const QPoint offset = shown.center() - window->frameGeometry().center();
+    EXPECT_LE(std::abs(offset.x()), std::max(4, shown.width() - area.width())) << offset.x();
+    EXPECT_LE(std::abs(offset.y()), std::max(4, shown.height() - area.height())) << offset.y();
+    EXPECT_GE(shown.left(), area.left());
+    EXPECT_GE(shown.top(), area.top());
+
+    // Enter undoes the chosen rows, Escape closes.
+    history->table()->setFocus();
+    history->table()->selectRow(0);
+    QTest::keyClick(history->table(), Qt::Key_Return);
+    EXPECT_EQ(boxes.last(), "되돌리기 결과 / 되돌리기 완료: 1개 · 오류 0개");
+    QTest::keyClick(history->table(), Qt::Key_Escape);
+    process_deferred_deletes();
+    EXPECT_FALSE(history);
+
+    history = dialog->_show_history();
+    ASSERT_TRUE(history);
+    window->close();
+    process_deferred_deletes();
+    EXPECT_FALSE(history) << "closed with the batch window";
 }
 
 TEST_F(BatchRenameDialogTest, CloseButtonDestroysTheWindow) {

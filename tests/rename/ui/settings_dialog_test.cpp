@@ -8,14 +8,17 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 #include <memory>
 #include <ostream>
 
+#include "app/ui/style.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
 #include "rename/ui/settings_dialog.h"
 #include "settings/config.h"
 #include "support/test_support.h"
+#include "support/widget_support.h"
 
 using namespace kelvora;
 
@@ -242,4 +245,88 @@ TEST_F(SettingsDialogTest, NameChangeClosedOrFailedChangesNothing) {
     EXPECT_FALSE(window.isNull());
     EXPECT_TRUE(dialog->result.isEmpty());
     EXPECT_EQ(dialog->name_config, registered());
+}
+
+TEST_F(SettingsDialogTest, KeyboardAlone) {
+    struct Case {
+        const char* label;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"Return starts", Qt::Key_Return, Qt::NoModifier, "START"},
+        {"Enter starts", Qt::Key_Enter, Qt::KeypadModifier, "START"},
+        {"Escape cancels", Qt::Key_Escape, Qt::NoModifier, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        open(home.path(), registered());
+        EXPECT_EQ(window->focusWidget(), window.data());
+        QTest::keyClick(window, c.key, c.modifiers);
+        settle();
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(dialog->result, c.result);
+    }
+
+    // Without a name Return does nothing; the focused cancel button is what Enter presses.
+    open(home.path(), std::nullopt);
+    QTest::keyClick(window, Qt::Key_Return);
+    settle();
+    ASSERT_FALSE(window.isNull());
+    dialog->cancel_button()->setFocus();
+    QTest::keyClick(dialog->cancel_button(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(dialog->result.isEmpty());
+}
+
+TEST_F(SettingsDialogTest, TabReachesTheLinksAndTheButtons) {
+    open(home.path(), registered());
+    const QList<QWidget*> walk = widget_support::tab_walk(dialog->user_link());
+    EXPECT_EQ(widget_support::tab_stops(window).size(), walk.size());
+    ASSERT_EQ(walk.size(), 4);
+    EXPECT_EQ(walk[1], dialog->start_button());
+    EXPECT_EQ(walk[2], dialog->cancel_button());
+    EXPECT_EQ(walk[3]->property("text").toString(), "📁 폴더 변경");
+
+    chooser_answer = home.dir().mkdir("보고서");
+    QTest::keyClick(walk[3], Qt::Key_Return);
+    EXPECT_EQ(dialog->folder_label()->text(), "보고서");
+    QTest::keyClick(dialog->user_link(), Qt::Key_Space);
+    EXPECT_TRUE(dialog->rename_window());
+}
+
+TEST_F(SettingsDialogTest, NameChangeWindowStandsOverTheDialogAndTakesTheKeys) {
+    open(home.path(), registered());
+    dialog->_reregister_name();
+    QPointer<QWidget> child = dialog->rename_window();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->parentWidget(), window.data());
+    ASSERT_TRUE(child->windowHandle());
+    EXPECT_EQ(child->windowHandle()->transientParent(), window->windowHandle());
+    const QPoint offset = child->frameGeometry().center() - window->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+
+    QTest::keyClick(dialog->new_name_field(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(child.isNull());
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(dialog->result.isEmpty());
+
+    dialog->_reregister_name();
+    dialog->new_name_field()->setText("김철수");
+    QTest::keyClick(dialog->new_name_field(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(dialog->result, "__REOPEN__");
+    EXPECT_EQ(load_rename_config()->korean_name, "김철수");
+}
+
+TEST_F(SettingsDialogTest, TheBlueStartButtonShowsTheFocus) {
+    apply_modern_style(nullptr);  // as at start-up, on the hidden root
+    open(home.path(), registered());
+    ASSERT_TRUE(widget_support::activate(window));
+    EXPECT_GT(widget_support::focus_mark_pixels(dialog->start_button()), 20);
+    EXPECT_GT(widget_support::focus_mark_pixels(dialog->cancel_button()), 20);
 }
