@@ -76,7 +76,7 @@ int main() {
                            Run{"every option + suggestions", content}}) {
         double best = 1e9;
         for (int pass = 0; pass < 5; ++pass)
-            best = std::min(best, ms([&] { compute_plan(entries, run.options, suggestions); }));
+            best = std::min(best, ms([&] { compute_plan(dir.path(), entries, run.options, suggestions); }));
         std::printf("preview plan, %s: %.1f ms (best of 5)\n", run.label, best);
     }
 

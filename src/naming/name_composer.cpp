@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "app/fs_path.h"
+
 namespace kelvora {
 
 namespace {
@@ -191,7 +193,7 @@ EntryStat stat_entry(const QString& path) {
 #else
 EntryStat stat_entry(const QString& path) {
     struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    if (path.isEmpty() || ::stat(encode_native_path(path).constData(), &st) != 0) return {};
     // localtime_r is far cheaper than QDateTime's local conversion.
     std::tm tm{};
     const std::time_t t = st.st_mtime;

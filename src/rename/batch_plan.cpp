@@ -65,16 +65,19 @@ std::optional<QString> _compute_new(const FolderEntry& entry, const BatchOptions
     return compute_with(entry, name_options, options.use_content, suggestions);
 }
 
-QList<std::optional<QString>> compute_plan(const FolderEntries& entries, const BatchOptions& options,
-                                           const SuggestionMap& suggestions) {
-    QList<std::optional<QString>> plan(entries.size());
+Plan compute_plan(const QString& source_dir, const FolderEntries& entries, const BatchOptions& options,
+                  const SuggestionMap& suggestions) {
+    Plan plan(entries.size());
+    const NameRules rules = NameRules::native();
     // Every option change recomputes every row: large folders are shared out over the cores
     // (one file-system look-up per entry dominates). Each worker writes its own slots.
-    std::optional<QString>* const out = plan.data();
+    PlannedName* const out = plan.data();
     auto compute_range = [&](qsizetype from, qsizetype to) {
         NameOptions name_options = batch_name_options(options);
-        for (qsizetype i = from; i < to; ++i)
-            out[i] = compute_with(entries.at(i), name_options, options.use_content, suggestions);
+        for (qsizetype i = from; i < to; ++i) {
+            out[i].new_name = compute_with(entries.at(i), name_options, options.use_content, suggestions);
+            if (out[i].new_name) out[i].problem = name_problem(*out[i].new_name, source_dir, rules);
+        }
     };
     const qsizetype workers =
         std::clamp<qsizetype>(entries.size() / MIN_ENTRIES_PER_WORKER, 1, std::max(1u, std::thread::hardware_concurrency()));
@@ -97,6 +100,8 @@ RenameOutcome rename_one(const QString& source_dir, const FolderEntry& entry,
                          const std::optional<QString>& new_name, const std::function<void()>& before_rename) {
     if (!new_name) return {entry.name, entry.name, STATUS_UNCHANGED};
     auto outcome = [&](const QString& status) { return RenameOutcome{entry.name, *new_name, status}; };
+    if (const QString problem = name_problem(*new_name, source_dir); !problem.isEmpty())
+        return outcome(STATUS_ERROR_PREFIX + problem);
     const QString new_path = QDir(source_dir).filePath(*new_name);
     QString error;
     if (!entry_exists(entry.path, &error)) return outcome(error.isEmpty() ? STATUS_MISSING : STATUS_ERROR_PREFIX + error);

@@ -11,6 +11,7 @@
 
 #include "app/folder_entry.h"
 #include "naming/name_composer.h"
+#include "naming/name_rules.h"
 #include "settings/config.h"
 
 namespace kelvora {
@@ -35,9 +36,18 @@ bool _is_content_target(const FolderEntry& entry);
 // the content option is on, for content targets, when it is not empty.
 std::optional<QString> _compute_new(const FolderEntry& entry, const BatchOptions& options,
                                     const SuggestionMap& suggestions);
-// _compute_new for every entry, in order.
-QList<std::optional<QString>> compute_plan(const FolderEntries& entries, const BatchOptions& options,
-                                           const SuggestionMap& suggestions);
+// One row of the preview.
+struct PlannedName {
+    std::optional<QString> new_name;  // none: the entry keeps its name
+    QString problem;                  // why the new name cannot be applied; empty when it can
+    bool usable() const { return new_name && problem.isEmpty(); }
+    bool operator==(const PlannedName&) const = default;
+};
+using Plan = QList<PlannedName>;
+
+// The new name of every entry of source_dir, in order, each checked by name_problem.
+Plan compute_plan(const QString& source_dir, const FolderEntries& entries, const BatchOptions& options,
+                  const SuggestionMap& suggestions);
 
 // Status texts of one rename.
 inline const QString STATUS_APPLIED = QStringLiteral("적용");
@@ -54,8 +64,9 @@ struct RenameOutcome {
     bool failed() const { return status.startsWith(QStringLiteral("오류")); }
 };
 
-// Renames `entry` (inside source_dir) to new_name, never over another entry; nothing
-// happens without a new name. `before_rename` runs between the checks and the rename
+// Renames `entry` (inside source_dir) to new_name, never over another entry and never out
+// of source_dir (a name refused by name_problem fails with its reason); nothing happens
+// without a new name. `before_rename` runs between the checks and the rename
 // (tests use it to create the target in that gap).
 RenameOutcome rename_one(const QString& source_dir, const FolderEntry& entry,
                          const std::optional<QString>& new_name,

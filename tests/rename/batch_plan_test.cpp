@@ -154,7 +154,7 @@ TEST_F(BatchPlanTest, NewNamesFromOptionsAndSuggestions) {
         BatchOptions o = plain();
         c.set(o);
         EXPECT_EQ(_compute_new(c.entry, o, suggestions), c.expected);
-        EXPECT_EQ(compute_plan({c.entry}, o, suggestions), QList<std::optional<QString>>{c.expected});
+        EXPECT_EQ(compute_plan(dir.path(), {c.entry}, o, suggestions).value(0).new_name, c.expected);
     }
 }
 
@@ -164,10 +164,10 @@ TEST_F(BatchPlanTest, LargePlanKeepsTheOrder) {
     for (int i = 0; i < 2500; ++i) entries.append(file(QString("f%1.txt").arg(i, 4, 10, QLatin1Char('0'))));
     BatchOptions o = plain();
     o.add_date = true;
-    const QList<std::optional<QString>> plan = compute_plan(entries, o, {});
+    const Plan plan = compute_plan(dir.path(), entries, o, {});
     ASSERT_EQ(plan.size(), entries.size());
     for (int i = 0; i < entries.size(); ++i)
-        ASSERT_EQ(plan[i], QString("f%1_260205.txt").arg(i, 4, 10, QLatin1Char('0'))) << i;
+        ASSERT_EQ(plan[i].new_name, QString("f%1_260205.txt").arg(i, 4, 10, QLatin1Char('0'))) << i;
 }
 
 TEST_F(BatchPlanTest, ApplyTallyCountsAndListsTheFirstTenErrors) {
@@ -225,5 +225,46 @@ TEST(BatchGeometryTest, SizedFromTheScreen) {
         SCOPED_TRACE(c.screen ? QString("%1x%2").arg(c.screen->width()).arg(c.screen->height()).toStdString()
                               : std::string("unknown"));
         EXPECT_EQ(batch_window_geometry(c.screen), c.expected);
+    }
+}
+
+// A task, custom text or registered name holding a separator composes a name that would
+// put the file into (or beside) another folder: the row is refused and nothing moves.
+TEST_F(BatchPlanTest, ANameWithAPathSeparatorNeverLeavesTheFolder) {
+    const QString trap = dir.mkdir("[보고");
+    struct Case {
+        const char* label;
+        std::function<void(BatchOptions&)> set;
+        QString composed;
+    };
+    const std::vector<Case> cases = {
+        {"task", [](BatchOptions& o) { o.use_task = true; o.task_choice = "보고/회의"; }, "[보고/회의]구버전.xls"},
+        {"task with a backslash", [](BatchOptions& o) { o.use_task = true; o.task_choice = "보고\\회의"; },
+         "[보고\\회의]구버전.xls"},
+        {"custom text",
+         [](BatchOptions& o) {
+             o.use_initials = true;
+             o.initials_choice = CUSTOM_INITIALS_CHOICE;
+             o.custom_text = "x/y";
+         },
+         "구버전_x/y.xls"},
+        {"registered name", [](BatchOptions& o) { o.use_initials = true; o.initials_choice = "홍/길동"; },
+         "구버전_홍/길동.xls"},
+    };
+    const FolderEntry entry = file("구버전.xls", "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BatchOptions o = plain();
+        c.set(o);
+        const Plan plan = compute_plan(dir.path(), {entry}, o, {});
+        EXPECT_EQ(plan.value(0).new_name, c.composed);
+        EXPECT_EQ(plan.value(0).problem, PROBLEM_SEPARATOR);
+        EXPECT_FALSE(plan.value(0).usable());
+
+        const ApplyTally tally = rename_entries(dir.path(), {entry}, o, {});
+        EXPECT_EQ(tally.errors, 1);
+        EXPECT_EQ(tally.error_lines, QStringList{"· 구버전.xls → 오류: 이름에 경로 구분 문자(/ \\)가 있음"});
+        EXPECT_EQ(readFile(entry.path), "old");
+        EXPECT_TRUE(QDir(trap).isEmpty());
     }
 }

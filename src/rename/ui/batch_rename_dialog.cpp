@@ -21,6 +21,7 @@
 
 #include "app/look.h"
 #include "app/startup.h"
+#include "app/ui/name_input.h"
 #include "app/ui/style.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
@@ -183,6 +184,7 @@ void BatchRenameDialog::_build() {
     set_up_list_view(table_);
     table_->setColumnWidth(BatchPreviewModel::CurrentName, 360);
     table_->setColumnWidth(BatchPreviewModel::NewName, 400);
+    table_->setColumnWidth(BatchPreviewModel::Check, 120);
     table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
                              VISIBLE_ROWS * table_->verticalHeader()->defaultSectionSize());
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BatchRenameDialog::_update_count);
@@ -218,6 +220,7 @@ QWidget* BatchRenameDialog::build_options() {
     for (QAbstractButton* radio : initials_group_->buttons()) initials_row->addWidget(radio);
     custom_entry_ = new QLineEdit;
     custom_entry_->setFixedWidth(char_width(custom_entry_->font(), 10) + 12);
+    refuse_forbidden_name_chars(custom_entry_);
     connect(custom_entry_, &QLineEdit::textEdited, this, [this](const QString& text) {
         options_.custom_text = text;
         option_changed();
@@ -408,7 +411,7 @@ bool BatchRenameDialog::_is_content_target(const FolderEntry& entry) const { ret
 void BatchRenameDialog::_populate_tree() { model_->set_entries(file_entries_); }
 
 void BatchRenameDialog::_refresh_previews() {
-    model_->set_plan(compute_plan(model_->entries(), options_, suggestions_));
+    model_->set_plan(compute_plan(source_dir_, model_->entries(), options_, suggestions_));
     _update_count();
 }
 

@@ -20,6 +20,7 @@
 #include "app/startup.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
+#include "naming/name_rules.h"
 #include "naming/ui/task_edit_dialog.h"
 #include "rename/content_analysis.h"
 #include "rename/ui/batch_preview_model.h"
@@ -251,6 +252,32 @@ TEST_F(BatchRenameDialogTest, StoredOptionsWithStaleOrUnknownValues) {
     EXPECT_EQ(preview(0), "scan0001_260205.pdf");
 }
 
+// A task stored before names were checked: the row shows as refused before apply, apply
+// leaves the file in its folder, and the custom text refuses such characters as typed.
+TEST_F(BatchRenameDialogTest, ANameThatWouldLeaveTheFolderIsRefusedBeforeApply) {
+    add("구버전.xls", "old");
+    add_folder("[보고");
+    ASSERT_TRUE(save_task_config({"보고/회의"}));
+    write_options({{"batch", QJsonObject{{"use_task", true}, {"task_choice", "보고/회의"}, {"add_date", false}}}});
+    open();
+    const int row = row_of("구버전.xls");
+    EXPECT_EQ(preview(row), "[보고/회의]구버전.xls");
+    EXPECT_EQ(cell(row, BatchPreviewModel::Check), PROBLEM_SEPARATOR);
+    EXPECT_EQ(cell(row, BatchPreviewModel::NewName, Qt::ToolTipRole), PROBLEM_SEPARATOR);
+    EXPECT_EQ(model()->data(model()->index(row, 1), Qt::ForegroundRole).value<QBrush>().color(), QColor("#c62828"));
+
+    select({row});
+    apply();
+    EXPECT_EQ(boxes.last(), "일괄 변경 결과 / 완료: 적용 0개 · 변경없음 0개 · 오류 1개\n\n"
+                            "· 구버전.xls → 오류: 이름에 경로 구분 문자(/ \\)가 있음");
+    EXPECT_EQ(readFile(dir.path("구버전.xls")), "old");
+    EXPECT_TRUE(QDir(dir.path("[보고")).isEmpty());
+
+    type(dialog->custom_entry(), "x/y");
+    EXPECT_EQ(dialog->custom_entry()->text(), "xy");
+    EXPECT_EQ(dialog->options().custom_text, "xy");
+}
+
 TEST_F(BatchRenameDialogTest, EveryChangeStoresTheWholeRecordAndRecomputes) {
     add("scan0001.pdf");
     ASSERT_TRUE(save_task_config({"과제A", "과제B"}));
@@ -362,7 +389,7 @@ TEST_F(BatchRenameDialogTest, SuggestionsReachOnlyTheRowsTheyChange) {
     dialog->merge_suggestions({{dir.path("b.pdf"), "견적서_한빛상사"}, {dir.path("a.pdf"), ""}});
     ASSERT_EQ(changed.ranges.size(), 1);
     EXPECT_EQ(changed.ranges[0].first, model()->index(1, BatchPreviewModel::NewName));
-    EXPECT_EQ(changed.ranges[0].second, model()->index(1, BatchPreviewModel::NewName));
+    EXPECT_EQ(changed.ranges[0].second, model()->index(1, BatchPreviewModel::Check));
     EXPECT_EQ(previews(), (QStringList{"a_260205.pdf", "견적서_한빛상사_260205.pdf", "메모_260205.txt"}));
 
     // Turned off: the rules again, the map kept for later, the progress text hidden.
