@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/fs_path.h"
 #include "rename/safe_rename.h"
 
 namespace kelvora {
@@ -39,7 +40,8 @@ NameOptions batch_name_options(const BatchOptions& options) {
 }
 
 bool _is_content_target(const FolderEntry& entry) {
-    if (entry.is_dir) return false;
+    // A name with bytes that are no text cannot be handed to the document worker.
+    if (entry.is_dir || has_undecodable_bytes(entry.path)) return false;
     const QString ext = split_name(entry.name, false).ext;
     return !ext.isEmpty() && CONTENT_SUGGEST_EXTS().contains(ext.toLower());
 }
@@ -124,7 +126,7 @@ void ApplyTally::add(const RenameOutcome& outcome) {
         renamed.append(outcome);
     } else if (outcome.failed()) {
         ++errors;
-        error_lines.append(QStringLiteral("· %1 → %2").arg(outcome.old_name, outcome.status));
+        error_lines.append(QStringLiteral("· %1 → %2").arg(display_name(outcome.old_name), outcome.status));
     } else {
         ++unchanged;
     }

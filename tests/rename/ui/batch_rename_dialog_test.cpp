@@ -16,6 +16,10 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QKeyEvent>
+#include <cstdio>
+#ifndef Q_OS_WIN
+#include <utime.h>
+#endif
 
 #include "app/startup.h"
 #include "app/ui/window_util.h"
@@ -277,6 +281,48 @@ TEST_F(BatchRenameDialogTest, ANameThatWouldLeaveTheFolderIsRefusedBeforeApply) 
     EXPECT_EQ(dialog->custom_entry()->text(), "xy");
     EXPECT_EQ(dialog->options().custom_text, "xy");
 }
+
+#ifndef Q_OS_WIN
+// "a\xff.txt" beside its twin "a\xef\xbf\xbd.txt" (a real U+FFFD): two rows that tell
+// themselves apart, each renaming its own file; undo gives back the exact bytes.
+TEST_F(BatchRenameDialogTest, NamesThatAreNoUtf8ActOnTheirOwnFile) {
+    const QByteArray folder = QFile::encodeName(dir.path());
+    auto write_raw = [&](const QByteArray& name, const QByteArray& bytes) {
+        FILE* raw = std::fopen((folder + "/" + name).constData(), "w");
+        ASSERT_NE(raw, nullptr);
+        std::fputs(bytes.constData(), raw);
+        std::fclose(raw);
+        const utimbuf feb_5{FEB_5.toSecsSinceEpoch(), FEB_5.toSecsSinceEpoch()};
+        ::utime((folder + "/" + name).constData(), &feb_5);
+    };
+    write_raw("a\xff.txt", "raw");
+    write_raw("a\xef\xbf\xbd.txt", "twin");
+    open();
+    ASSERT_EQ(model()->rowCount(), 2);
+    EXPECT_EQ(cell(0, 0), "📄 a\uFFFD.txt");
+    EXPECT_EQ(cell(1, 0), "📄 ⚠ a\uFFFD.txt");
+    EXPECT_FALSE(cell(1, 0, Qt::ToolTipRole).isEmpty());
+    EXPECT_EQ(preview(1), "a\uFFFD_260205.txt");
+
+    select({1});
+    apply();
+    auto read_raw = [&](const QByteArray& name) {
+        FILE* raw = std::fopen((folder + "/" + name).constData(), "r");
+        char buffer[16] = {};
+        if (!raw) return QByteArray("(missing)");
+        const size_t n = std::fread(buffer, 1, sizeof buffer, raw);
+        std::fclose(raw);
+        return QByteArray(buffer, qsizetype(n));
+    };
+    EXPECT_EQ(read_raw("a\xff_260205.txt"), "raw");
+    EXPECT_EQ(read_raw("a\xef\xbf\xbd.txt"), "twin");
+
+    undo();
+    EXPECT_EQ(read_raw("a\xff.txt"), "raw");
+    EXPECT_EQ(read_raw("a\xef\xbf\xbd.txt"), "twin");
+    EXPECT_EQ(model()->rowCount(), 2);
+}
+#endif
 
 TEST_F(BatchRenameDialogTest, EveryChangeStoresTheWholeRecordAndRecomputes) {
     add("scan0001.pdf");
