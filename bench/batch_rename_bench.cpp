@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <numeric>
 
 #include "app/startup.h"
 #include "rename/batch_plan.h"
@@ -81,7 +82,9 @@ int main() {
     }
 
     ApplyTally tally;
-    const double apply_ms = ms([&] { tally = rename_entries(dir.path(), entries, everything, {}); });
+    QList<int> rows(entries.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const double apply_ms = ms([&] { tally = rename_entries(dir.path(), entries, rows, everything, {}); });
     std::printf("apply run: %d renamed, %d unchanged, %d errors in %.1f ms\n", tally.done, tally.unchanged,
                 tally.errors, apply_ms);
 

@@ -7,6 +7,7 @@
 #include "app/fs_path.h"
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
+#include "naming/name_composer.h"
 
 namespace kelvora {
 
@@ -14,6 +15,7 @@ namespace {
 const QColor CHANGED_COLOUR(QStringLiteral("#0a7d00"));
 const QColor UNCHANGED_COLOUR(QStringLiteral("#999999"));
 const QColor PROBLEM_COLOUR(QStringLiteral("#c62828"));
+const QColor EDITED_COLOUR(QStringLiteral("#6a1b9a"));
 
 // The mark of a name holding bytes that are no text (shown as U+FFFD).
 const QString UNDECODABLE_MARK = QStringLiteral("⚠ ");
@@ -57,7 +59,8 @@ void BatchPreviewModel::report_changes(const QList<Preview>& before) {
             }
         }
     };
-    emit_runs(NewName, Check, {Qt::DisplayRole, RawRole, Qt::ForegroundRole, Qt::ToolTipRole, ChangedRole},
+    emit_runs(NewName, Check,
+              {Qt::DisplayRole, Qt::EditRole, RawRole, Qt::ForegroundRole, Qt::ToolTipRole, ChangedRole, EditedRole},
               [&](int row) { return !(previews_[row] == before[row]); });
     emit_runs(CurrentName, CurrentName, {Qt::ForegroundRole, ChangedRole},
               [&](int row) { return tag(previews_[row]) != tag(before[row]); });
@@ -88,6 +91,13 @@ QVariant BatchPreviewModel::data(const QModelIndex& index, int role) const {
         if (column == CurrentName) return entry.name;
         if (column == Check) return planned.problem;
         return planned.new_name.value_or(QString());
+    case Qt::EditRole:
+        if (column != NewName) return {};
+        return split_name(planned.new_name.value_or(entry.name), entry.is_dir).base;
+    case ExtensionRole:
+        return column == NewName ? split_name(entry.name, entry.is_dir).ext : QVariant();
+    case EditedRole:
+        return planned.edited;
     case ChangedRole:
         return preview.shown ? QVariant(planned.new_name.has_value()) : QVariant();
     case Qt::ToolTipRole:
@@ -97,12 +107,29 @@ QVariant BatchPreviewModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         if (!preview.shown) return {};
         if (refused && column != CurrentName) return QBrush(PROBLEM_COLOUR);
+        if (planned.edited && column == NewName) return QBrush(EDITED_COLOUR);
         return QBrush(planned.new_name ? CHANGED_COLOUR : UNCHANGED_COLOUR);
     case Qt::TextAlignmentRole:
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     default:
         return {};
     }
+}
+
+Qt::ItemFlags BatchPreviewModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == NewName) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool BatchPreviewModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.column() != NewName || index.row() >= entries_.size())
+        return false;
+    const QString base = value.toString();
+    // Confirming the name shown, untouched, types nothing.
+    if (base == data(index, Qt::EditRole).toString()) return false;
+    Q_EMIT base_name_edited(index.row(), base.trimmed().isEmpty() ? QString() : base);
+    return true;
 }
 
 QVariant BatchPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const {

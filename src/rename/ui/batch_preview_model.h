@@ -19,6 +19,10 @@ public:
     static constexpr int RawRole = Qt::UserRole;
     // Whether the row is tagged as changed (bool); invalid before the first preview.
     static constexpr int ChangedRole = Qt::UserRole + 1;
+    // Column NewName: the entry's extension, which an edit of the base name keeps.
+    static constexpr int ExtensionRole = Qt::UserRole + 2;
+    // Column NewName: whether the new name is one the user typed (bool).
+    static constexpr int EditedRole = Qt::UserRole + 3;
 
     explicit BatchPreviewModel(QObject* parent = nullptr);
 
@@ -36,6 +40,13 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // The new name's base can be edited (EditRole: the base shown, without the extension).
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+Q_SIGNALS:
+    // The user typed a base name for the row (empty: take the typed name away).
+    void base_name_edited(int row, const QString& base);
 
 private:
     struct Preview {

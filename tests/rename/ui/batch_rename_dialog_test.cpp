@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTest>
 #include <QKeyEvent>
 #include <cstdio>
 #ifndef Q_OS_WIN
@@ -504,21 +505,106 @@ TEST_F(BatchRenameDialogTest, AppliesTheSelectedRowsAndUndoesTheBatch) {
     EXPECT_TRUE(dialog->history_button()->isEnabled());
 }
 
-TEST_F(BatchRenameDialogTest, TwoRowsWithTheSameNewNameGiveOneRenameAndOneError) {
+// Two scans with the same content preview the same name: the second row is marked before
+// apply, apply leaves it and reports why, and the other rows still apply.
+TEST_F(BatchRenameDialogTest, ConflictsAreShownBeforeApplyAndReportedByIt) {
     add("a.pdf", "A");
     add("b.pdf", "B");
+    add("c.pdf", "C");
+    add("보고서.pdf", "R");
     open();
     dialog->date_check()->click();
-    suggest({{"a.pdf", "견적서"}, {"b.pdf", "견적서"}});
-    EXPECT_EQ(previews(), (QStringList{"견적서.pdf", "견적서.pdf"}));
+    suggest({{"a.pdf", "견적서"}, {"b.pdf", "견적서"}, {"c.pdf", "보고서"}});
+    EXPECT_EQ(previews(), (QStringList{"견적서.pdf", "견적서.pdf", "보고서.pdf", "(변경 없음)"}));
+    EXPECT_EQ(cell(0, BatchPreviewModel::Check), "");
+    EXPECT_EQ(cell(1, BatchPreviewModel::Check), "새 이름이 다른 항목과 같음");
+    EXPECT_EQ(cell(2, BatchPreviewModel::Check), "같은 이름 존재");
+    EXPECT_EQ(cell(2, BatchPreviewModel::NewName, Qt::ToolTipRole), "같은 이름 존재");
+    EXPECT_EQ(model()->data(model()->index(1, 1), Qt::ForegroundRole).value<QBrush>().color(), QColor("#c62828"));
+    EXPECT_EQ(model()->data(model()->index(0, 1), Qt::ForegroundRole).value<QBrush>().color(), QColor("#0a7d00"));
+    EXPECT_EQ(dialog->count_label()->text(), "전체 4개 · 선택 0개 · 충돌 2개");
+    EXPECT_EQ(model()->headerData(BatchPreviewModel::Check, Qt::Horizontal).toString(), "확인");
 
+    // Selecting only the second row: nothing before it takes the name, so it applies.
+    select({1});
+    apply();
+    EXPECT_EQ(boxes.last(), "일괄 변경 결과 / 완료: 적용 1개 · 변경없음 0개 · 오류 0개");
+    EXPECT_EQ(readFile(dir.path("견적서.pdf")), "B");
+
+    suggest({{"a.pdf", "견적서"}, {"c.pdf", "보고서"}, {"보고서.pdf", "회의록"}});
     select_all();
     apply();
-    EXPECT_EQ(boxes.last(), "일괄 변경 결과 / 완료: 적용 1개 · 변경없음 0개 · 오류 1개\n\n· b.pdf → 오류: 같은 이름 존재");
-    EXPECT_EQ(readFile(dir.path("견적서.pdf")), "A");
-    EXPECT_EQ(readFile(dir.path("b.pdf")), "B");
+    EXPECT_EQ(boxes.last(), "일괄 변경 결과 / 완료: 적용 1개 · 변경없음 1개 · 오류 2개\n\n"
+                            "· a.pdf → 오류: 같은 이름 존재\n"
+                            "· c.pdf → 오류: 같은 이름 존재");
+    EXPECT_EQ(readFile(dir.path("a.pdf")), "A");
+    EXPECT_EQ(readFile(dir.path("c.pdf")), "C");
+    EXPECT_EQ(readFile(dir.path("회의록.pdf")), "R");
     EXPECT_TRUE(dialog->suggestions().isEmpty()) << "a new listing drops the suggestions";
-    EXPECT_EQ(runs(), 2) << "the running analysis goes on; no second run starts";
+}
+
+// A nearly right name is touched up in place: F2 (or a double-click) edits the base name,
+// the extension stays; the typed name outlives option changes, is applied like any other
+// and is forgotten with the new listing. Esc cancels, an empty edit takes it away.
+TEST_F(BatchRenameDialogTest, NewNamesCanBeEditedByHand) {
+    add("견적서_한빛상사.pdf", "Q");
+    add("메모.txt", "M");
+    open();
+    QTableView* table = dialog->table();
+    auto open_editor = [&](int row, bool by_key) -> QLineEdit* {
+        process_deferred_deletes();
+        if (by_key) {
+            table->setCurrentIndex(model()->index(row, BatchPreviewModel::CurrentName));
+            QTest::keyClick(table, Qt::Key_F2);
+        } else {
+            const QRect cell = table->visualRect(model()->index(row, BatchPreviewModel::CurrentName));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        }
+        return table->viewport()->findChild<QLineEdit*>();
+    };
+    auto retype = [&](QLineEdit* editor, const QString& text, Qt::Key end) {
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        type(editor, text);
+        QTest::keyClick(editor, end);
+        process_deferred_deletes();
+    };
+
+    QLineEdit* editor = open_editor(0, true);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "견적서_한빛상사_260205");
+    ASSERT_NE(editor->findChild<QLabel*>("ExtensionLabel"), nullptr);
+    EXPECT_EQ(editor->findChild<QLabel*>("ExtensionLabel")->text(), ".pdf");
+    retype(editor, "견적서_한빛상사_2월분", Qt::Key_Return);
+    EXPECT_EQ(preview(0), "견적서_한빛상사_2월분.pdf");
+    EXPECT_EQ(model()->data(model()->index(0, 1), Qt::ForegroundRole).value<QBrush>().color(), QColor("#6a1b9a"));
+
+    dialog->initials_check()->click();
+    EXPECT_EQ(previews(), (QStringList{"견적서_한빛상사_2월분.pdf", "메모_OSJ_260205.txt"}));
+
+    editor = open_editor(1, false);
+    ASSERT_NE(editor, nullptr);
+    retype(editor, "다른 이름", Qt::Key_Escape);
+    EXPECT_EQ(preview(1), "메모_OSJ_260205.txt");
+    EXPECT_EQ(dialog->edits().size(), 1);
+
+    select({0});
+    apply();
+    EXPECT_EQ(readFile(dir.path("견적서_한빛상사_2월분.pdf")), "Q");
+    EXPECT_TRUE(dialog->edits().isEmpty()) << "forgotten with the new listing";
+    undo();
+    EXPECT_EQ(readFile(dir.path("견적서_한빛상사.pdf")), "Q");
+
+    editor = open_editor(0, true);
+    ASSERT_NE(editor, nullptr);
+    retype(editor, "견적서", Qt::Key_Return);
+    EXPECT_EQ(preview(0), "견적서.pdf");
+    editor = open_editor(0, true);
+    ASSERT_NE(editor, nullptr);
+    retype(editor, "", Qt::Key_Return);
+    EXPECT_TRUE(dialog->edits().isEmpty());
+    EXPECT_EQ(preview(0), "견적서_한빛상사_OSJ_260205.pdf");
 }
 
 TEST_F(BatchRenameDialogTest, UndoGoesInApplyingOrderBatchByBatch) {
