@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <numeric>
 
 #include "app/startup.h"
@@ -35,6 +36,15 @@ double ms(F&& f) {
     timer.start();
     f();
     return timer.nsecsElapsed() / 1e6;
+}
+
+// Processor time of this process (all threads): on a machine busy with other work it tells
+// what the wall time would be on a quiet one.
+template <typename F>
+double cpu_ms(F&& f) {
+    const std::clock_t start = std::clock();
+    f();
+    return double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
 }
 
 }  // namespace
@@ -75,10 +85,30 @@ int main() {
     };
     for (const Run& run : {Run{"defaults (date)", BatchOptions{}}, Run{"every option", everything},
                            Run{"every option + suggestions", content}}) {
-        double best = 1e9;
-        for (int pass = 0; pass < 5; ++pass)
-            best = std::min(best, ms([&] { compute_plan(dir.path(), entries, run.options, suggestions); }));
-        std::printf("preview plan, %s: %.1f ms (best of 5)\n", run.label, best);
+        double best = 1e9, best_cpu = 1e9;
+        for (int pass = 0; pass < 5; ++pass) {
+            double wall = 0;
+            const double cpu = cpu_ms([&] { wall = ms([&] { compute_plan(dir.path(), entries, run.options, suggestions); }); });
+            best = std::min(best, wall);
+            best_cpu = std::min(best_cpu, cpu);
+        }
+        std::printf("preview plan, %s: %.1f ms, processor %.1f ms (best of 5)\n", run.label, best, best_cpu);
+    }
+    // The part of every preview that checks the whole run for conflicts.
+    {
+        const Plan planned = compute_plan(dir.path(), entries, everything, suggestions);
+        QList<int> order(entries.size());
+        std::iota(order.begin(), order.end(), 0);
+        double best = 1e9, best_cpu = 1e9;
+        for (int pass = 0; pass < 5; ++pass) {
+            Plan plan = planned;
+            for (PlannedName& p : plan) p.problem.clear();
+            double wall = 0;
+            best_cpu = std::min(best_cpu, cpu_ms([&] { wall = ms([&] { mark_conflicts(dir.path(), entries, order, plan); }); }));
+            best = std::min(best, wall);
+        }
+        std::printf("conflict check of every row (part of the plan): %.1f ms, processor %.1f ms (best of 5)\n", best,
+                    best_cpu);
     }
 
     ApplyTally tally;

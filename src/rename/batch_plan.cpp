@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/fs_path.h"
+#include "app/startup.h"
 #include "rename/safe_rename.h"
 
 namespace kelvora {
@@ -82,6 +83,13 @@ void plan_range(const QString& source_dir, const FolderEntries& entries, qsizety
     }
 }
 
+// Names that folder listings leave out (dot-names and EXCLUDE_ITEMS), so that an entry of
+// that name may exist without being listed.
+bool left_out_of_listings(const QString& name, const NameRules& rules) {
+    return name.startsWith(u'.') ||
+           EXCLUDE_ITEMS().contains(name, rules.fold_case ? Qt::CaseInsensitive : Qt::CaseSensitive);
+}
+
 }  // namespace
 
 std::optional<QString> _compute_new(const FolderEntry& entry, const BatchOptions& options,
@@ -98,6 +106,8 @@ void mark_conflicts(const QString& source_dir, const FolderEntries& listed, cons
     for (const FolderEntry& entry : listed) listed_keys.insert(name_key(entry.name, rules));
     QSet<QString> taken;  // new names of this run
     QSet<QString> freed;  // old names of entries renamed away in this run
+    taken.reserve(applying.size());
+    freed.reserve(applying.size());
     const QDir folder(source_dir);
     for (const int row : applying) {
         PlannedName& planned = plan[row];
@@ -109,9 +119,11 @@ void mark_conflicts(const QString& source_dir, const FolderEntries& listed, cons
             continue;
         }
         // The entry itself under another letter case (where the file system folds it) is
-        // no conflict; any other holder of the name is, unless renamed away before.
+        // no conflict; any other holder of the name is, unless renamed away before. Only
+        // names that a listing leaves out are looked up on disk.
         const bool held = key != own && (listed_keys.contains(key) ? !freed.contains(key)
-                                                                   : entry_exists(folder.filePath(*planned.new_name)));
+                                         : left_out_of_listings(*planned.new_name, rules) &&
+                                               entry_exists(folder.filePath(*planned.new_name)));
         if (held) {
             planned.problem = PROBLEM_TAKEN;
             continue;
