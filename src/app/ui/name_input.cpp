@@ -11,12 +11,22 @@ namespace kelvora {
 
 namespace {
 
+int forbidden_count(const QString& text) {
+    int n = 0;
+    for (const QChar c : text) n += FORBIDDEN_NAME_CHARS.contains(c) ? 1 : 0;
+    return n;
+}
+
+// Refuses a change that adds a forbidden character. Text the program set may hold some
+// (a name stored before): the user can still edit around them and take them out.
 class NameCharValidator final : public QValidator {
 public:
-    explicit NameCharValidator(QLineEdit* edit) : QValidator(edit), edit_(edit) {}
+    explicit NameCharValidator(QLineEdit* edit) : QValidator(edit), edit_(edit) {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { shown_ = text; });
+    }
 
     State validate(QString& input, int&) const override {
-        if (!has_forbidden_name_char(input)) return Acceptable;
+        if (forbidden_count(input) <= forbidden_count(shown_)) return Acceptable;
         if (edit_->hasFocus())
             QToolTip::showText(edit_->mapToGlobal(QPoint(0, edit_->height())), T(FORBIDDEN_CHARS_MESSAGE), edit_);
         return Invalid;
@@ -24,6 +34,7 @@ public:
 
 private:
     QLineEdit* edit_;
+    QString shown_;  // the text before the change being validated
 };
 
 }  // namespace

@@ -199,6 +199,15 @@ TEST_F(TaskEditDialogTest, RefusesCharactersThatFileNamesCannotHold) {
     dialog->_add();
     EXPECT_EQ(boxes.last(), "입력 확인 / " + FORBIDDEN_CHARS_MESSAGE);
     EXPECT_FALSE(QFileInfo::exists(TASK_CONFIG_FILE()));
+    // A name put there by the program can be edited around its "/" and have it taken out.
+    QTest::keyClick(dialog->entry(), Qt::Key_End);
+    QTest::keyClicks(dialog->entry(), "x:");
+    EXPECT_EQ(dialog->entry()->text(), "보고/회의x");
+    QTest::keyClick(dialog->entry(), Qt::Key_Home);
+    QTest::keyClick(dialog->entry(), Qt::Key_Right);
+    QTest::keyClick(dialog->entry(), Qt::Key_Right);
+    QTest::keyClick(dialog->entry(), Qt::Key_Delete);
+    EXPECT_EQ(dialog->entry()->text(), "보고회의x");
 
     save_task_config({"가"});
     dialog->_load_list();
