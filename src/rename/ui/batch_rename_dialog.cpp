@@ -24,6 +24,7 @@
 #include "app/ui/name_input.h"
 #include "app/ui/style.h"
 #include "app/ui/window_util.h"
+#include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
 #include "naming/ui/task_edit_dialog.h"
 #include "rename/content_analysis.h"
@@ -421,11 +422,12 @@ void BatchRenameDialog::_refresh_previews() {
 QList<int> BatchRenameDialog::selected_rows() const { return kelvora::selected_rows(table_); }
 
 void BatchRenameDialog::_update_count() {
-    const int conflicts = model_->problem_count();
     set_caption(count_, QStringLiteral("전체 %1개 · 선택 %2개")
-                                .arg(model_->rowCount())
-                                .arg(table_->selectionModel()->selectedRows().size()) +
-                            (conflicts > 0 ? QStringLiteral(" · 충돌 %1개").arg(conflicts) : QString()));
+                            .arg(model_->rowCount())
+                            .arg(table_->selectionModel()->selectedRows().size()));
+    // Translated on its own: phrase patterns match the start of a text only.
+    if (const int conflicts = model_->problem_count(); conflicts > 0)
+        count_->setText(count_->text() + T(QStringLiteral(" · 충돌 %1개").arg(conflicts)));
 }
 
 void BatchRenameDialog::_on_name_edited(int row, const QString& base) {
