@@ -186,7 +186,7 @@ void BatchRenameDialog::_build() {
     set_up_list_view(table_);
     table_->setColumnWidth(BatchPreviewModel::CurrentName, 360);
     table_->setColumnWidth(BatchPreviewModel::NewName, 400);
-    table_->setColumnWidth(BatchPreviewModel::Check, 120);
+    table_->setColumnWidth(BatchPreviewModel::Check, 80);  // narrow: the whole reason is in the tooltip
     enable_new_name_editing(table_, BatchPreviewModel::NewName);
     connect(model_, &BatchPreviewModel::base_name_edited, this, &BatchRenameDialog::_on_name_edited);
     table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
