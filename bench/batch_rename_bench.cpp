@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
+#include <numeric>
 
 #include "app/startup.h"
 #include "rename/batch_plan.h"
@@ -34,6 +36,15 @@ double ms(F&& f) {
     timer.start();
     f();
     return timer.nsecsElapsed() / 1e6;
+}
+
+// Processor time of this process (all threads): on a machine busy with other work it tells
+// what the wall time would be on a quiet one.
+template <typename F>
+double cpu_ms(F&& f) {
+    const std::clock_t start = std::clock();
+    f();
+    return double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
 }
 
 }  // namespace
@@ -74,14 +85,36 @@ int main() {
     };
     for (const Run& run : {Run{"defaults (date)", BatchOptions{}}, Run{"every option", everything},
                            Run{"every option + suggestions", content}}) {
-        double best = 1e9;
-        for (int pass = 0; pass < 5; ++pass)
-            best = std::min(best, ms([&] { compute_plan(entries, run.options, suggestions); }));
-        std::printf("preview plan, %s: %.1f ms (best of 5)\n", run.label, best);
+        double best = 1e9, best_cpu = 1e9;
+        for (int pass = 0; pass < 5; ++pass) {
+            double wall = 0;
+            const double cpu = cpu_ms([&] { wall = ms([&] { compute_plan(dir.path(), entries, run.options, suggestions); }); });
+            best = std::min(best, wall);
+            best_cpu = std::min(best_cpu, cpu);
+        }
+        std::printf("preview plan, %s: %.1f ms, processor %.1f ms (best of 5)\n", run.label, best, best_cpu);
+    }
+    // The part of every preview that checks the whole run for conflicts.
+    {
+        const Plan planned = compute_plan(dir.path(), entries, everything, suggestions);
+        QList<int> order(entries.size());
+        std::iota(order.begin(), order.end(), 0);
+        double best = 1e9, best_cpu = 1e9;
+        for (int pass = 0; pass < 5; ++pass) {
+            Plan plan = planned;
+            for (PlannedName& p : plan) p.problem.clear();
+            double wall = 0;
+            best_cpu = std::min(best_cpu, cpu_ms([&] { wall = ms([&] { mark_conflicts(dir.path(), entries, order, plan); }); }));
+            best = std::min(best, wall);
+        }
+        std::printf("conflict check of every row (part of the plan): %.1f ms, processor %.1f ms (best of 5)\n", best,
+                    best_cpu);
     }
 
     ApplyTally tally;
-    const double apply_ms = ms([&] { tally = rename_entries(dir.path(), entries, everything, {}); });
+    QList<int> rows(entries.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const double apply_ms = ms([&] { tally = rename_entries(dir.path(), entries, rows, everything, {}); });
     std::printf("apply run: %d renamed, %d unchanged, %d errors in %.1f ms\n", tally.done, tally.unchanged,
                 tally.errors, apply_ms);
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 #include "app/startup.h"
 #include "rename/ui/batch_rename_dialog.h"
@@ -17,13 +18,21 @@ using namespace kelvora;
 
 namespace {
 
+// Wall time, and beside it the processor time of this process (all threads), which on a
+// machine busy with other work tells what the wall time would be on a quiet one.
+struct Timing {
+    double wall;
+    double cpu;
+};
+
 template <typename F>
-double ms(F&& f) {
+Timing ms(F&& f) {
     QElapsedTimer timer;
+    const std::clock_t start = std::clock();
     timer.start();
     f();
     QCoreApplication::processEvents();  // the repaint belongs to the change
-    return timer.nsecsElapsed() / 1e6;
+    return {timer.nsecsElapsed() / 1e6, double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC};
 }
 
 }  // namespace
@@ -46,13 +55,13 @@ int main(int argc, char** argv) {
 
     auto* window = new QWidget(nullptr, Qt::Window);
     BatchRenameDialog* dialog = nullptr;
-    std::printf("open with %lld rows: %.1f ms\n", static_cast<long long>(entries.size()),
-                ms([&] { dialog = new BatchRenameDialog(window, dir.path(), entries, NameConfig{"오세진", "OSJ", "osj", {}}); }));
-    for (int i = 0; i < 3; ++i)
-        std::printf("option change: %.1f ms\n", ms([&] { dialog->initials_check()->click(); }));
-    std::printf("select all + count: %.1f ms\n", ms([&] { dialog->select_all(); }));
-    std::printf("clear selection + count: %.1f ms\n", ms([&] { dialog->clear_selection(); }));
-    std::printf("new listing: %.1f ms\n", ms([&] { dialog->_reload_entries(); }));
+    auto report = [](const char* what, Timing t) { std::printf("%s: %.1f ms, processor %.1f ms\n", what, t.wall, t.cpu); };
+    report("open with 10000 rows",
+           ms([&] { dialog = new BatchRenameDialog(window, dir.path(), entries, NameConfig{"오세진", "OSJ", "osj", {}}); }));
+    for (int i = 0; i < 3; ++i) report("option change", ms([&] { dialog->initials_check()->click(); }));
+    report("select all + count", ms([&] { dialog->select_all(); }));
+    report("clear selection + count", ms([&] { dialog->clear_selection(); }));
+    report("new listing", ms([&] { dialog->_reload_entries(); }));
     delete window;
     return 0;
 }

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "app/fs_path.h"
+
 namespace kelvora {
 
 namespace {
@@ -191,7 +193,7 @@ EntryStat stat_entry(const QString& path) {
 #else
 EntryStat stat_entry(const QString& path) {
     struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    if (path.isEmpty() || ::stat(encode_native_path(path).constData(), &st) != 0) return {};
     // localtime_r is far cheaper than QDateTime's local conversion.
     std::tm tm{};
     const std::time_t t = st.st_mtime;
@@ -212,9 +214,26 @@ QString format_date_str(const QString& fmt, const QString& filepath, const QStri
     return date_token_for(fmt, fmt == DATE_FMT_CUSTOM ? EntryStat{} : stat_entry(filepath), custom_date);
 }
 
+namespace {
+
+// Conjoining Hangul jamo: the decomposed form (NFD) that macOS writes names in.
+bool has_conjoining_jamo(const QString& name) {
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x1100 && u <= 0x11FF) || (u >= 0xA960 && u <= 0xA97F) || (u >= 0xD7B0 && u <= 0xD7FF)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<QString> compose_new_name(const QString& original_name, bool is_dir,
                                         const QString& date_token, const NameOptions& options) {
-    const NameParts parts = split_name(original_name, is_dir);
+    // Decomposed Hangul is composed first, so that the patterns see syllables; the name then
+    // counts as changed even when no option adds anything.
+    const QString composed =
+        has_conjoining_jamo(original_name) ? original_name.normalized(QString::NormalizationForm_C) : original_name;
+    const NameParts parts = split_name(composed, is_dir);
     const bool with_date = !date_token.isEmpty();
     QString base;
     bool dated = false;

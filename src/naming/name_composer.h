@@ -60,7 +60,8 @@ QString format_date_str(const QString& fmt = DATE_FMT_YYMMDD, const QString& fil
                         const QString& custom_date = {});
 
 // The composition itself, given whether the entry is a folder and its date token
-// (empty: no date). Returns nothing when the name would not change.
+// (empty: no date). A name with decomposed Hangul (NFD) is composed to NFC first. Returns
+// nothing when the name would not change.
 std::optional<QString> compose_new_name(const QString& original_name, bool is_dir,
                                         const QString& date_token, const NameOptions& options);
 

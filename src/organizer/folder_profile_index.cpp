@@ -1,5 +1,6 @@
 #include "organizer/folder_profile_index.h"
 
+#include <QUtf8StringView>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -113,6 +114,9 @@ private:
             if (stopped()) return;
             const std::string_view name_utf8 = entries.name_utf8(i);
             if (entries.kind(i) != EntryKind::Folder || name_utf8.front() == '.') continue;
+            // A name that is no UTF-8 ("a\xff") would be recorded under its U+FFFD twin, a
+            // path that does not exist or is another folder: such a folder is left out.
+            if (!QUtf8StringView(name_utf8.data(), qsizetype(name_utf8.size())).isValidUtf8()) continue;
             const QString name = entries.name(i);
             const QStringView lowered = tokenizer_.lower(name);
             QString lower = lowered == name ? name : lowered.toString();

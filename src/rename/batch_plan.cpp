@@ -1,13 +1,17 @@
 #include "rename/batch_plan.h"
 
 #include <QDir>
+#include <QSet>
 #include <algorithm>
 #include <exception>
 #include <future>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "app/fs_path.h"
+#include "app/startup.h"
 #include "rename/safe_rename.h"
 
 namespace kelvora {
@@ -39,7 +43,8 @@ NameOptions batch_name_options(const BatchOptions& options) {
 }
 
 bool _is_content_target(const FolderEntry& entry) {
-    if (entry.is_dir) return false;
+    // A name with bytes that are no text cannot be handed to the document worker.
+    if (entry.is_dir || has_undecodable_bytes(entry.path)) return false;
     const QString ext = split_name(entry.name, false).ext;
     return !ext.isEmpty() && CONTENT_SUGGEST_EXTS().contains(ext.toLower());
 }
@@ -57,24 +62,86 @@ std::optional<QString> compute_with(const FolderEntry& entry, NameOptions& base_
     }
 }
 
+// A typed base name with the entry's own extension; none when that is its name.
+std::optional<QString> typed_name(const FolderEntry& entry, const QString& base) {
+    const QString name = base + split_name(entry.name, entry.is_dir).ext;
+    return name == entry.name ? std::nullopt : std::optional<QString>(name);
+}
+
+// The plan rows of entries [from, to): typed names first, else the options.
+void plan_range(const QString& source_dir, const FolderEntries& entries, qsizetype from, qsizetype to,
+                const BatchOptions& options, const SuggestionMap& suggestions, const EditedNames& edits,
+                const NameRules& rules, PlannedName* out) {
+    NameOptions name_options = batch_name_options(options);
+    for (qsizetype i = from; i < to; ++i) {
+        const FolderEntry& entry = entries.at(i);
+        const auto typed = edits.isEmpty() ? edits.constEnd() : edits.constFind(entry.path);
+        out[i].edited = typed != edits.constEnd();
+        out[i].new_name = out[i].edited ? typed_name(entry, *typed)
+                                        : compute_with(entry, name_options, options.use_content, suggestions);
+        out[i].problem = out[i].new_name ? name_problem(*out[i].new_name, source_dir, rules) : QString();
+    }
+}
+
+// Names that folder listings leave out (dot-names and EXCLUDE_ITEMS), so that an entry of
+// that name may exist without being listed.
+bool left_out_of_listings(const QString& name, const NameRules& rules) {
+    return name.startsWith(u'.') ||
+           EXCLUDE_ITEMS().contains(name, rules.fold_case ? Qt::CaseInsensitive : Qt::CaseSensitive);
+}
+
 }  // namespace
 
 std::optional<QString> _compute_new(const FolderEntry& entry, const BatchOptions& options,
-                                    const SuggestionMap& suggestions) {
+                                    const SuggestionMap& suggestions, const EditedNames& edits) {
+    if (const auto typed = edits.constFind(entry.path); typed != edits.constEnd()) return typed_name(entry, *typed);
     NameOptions name_options = batch_name_options(options);
     return compute_with(entry, name_options, options.use_content, suggestions);
 }
 
-QList<std::optional<QString>> compute_plan(const FolderEntries& entries, const BatchOptions& options,
-                                           const SuggestionMap& suggestions) {
-    QList<std::optional<QString>> plan(entries.size());
+void mark_conflicts(const QString& source_dir, const FolderEntries& listed, const QList<int>& applying, Plan& plan,
+                    const NameRules& rules) {
+    QSet<QString> listed_keys;
+    listed_keys.reserve(listed.size());
+    for (const FolderEntry& entry : listed) listed_keys.insert(name_key(entry.name, rules));
+    QSet<QString> taken;  // new names of this run
+    QSet<QString> freed;  // old names of entries renamed away in this run
+    taken.reserve(applying.size());
+    freed.reserve(applying.size());
+    const QDir folder(source_dir);
+    for (const int row : applying) {
+        PlannedName& planned = plan[row];
+        if (!planned.new_name || !planned.problem.isEmpty()) continue;
+        const QString key = name_key(*planned.new_name, rules);
+        const QString own = name_key(listed.at(row).name, rules);
+        if (taken.contains(key)) {
+            planned.problem = PROBLEM_DUPLICATE;
+            continue;
+        }
+        // The entry itself under another letter case (where the file system folds it) is
+        // no conflict; any other holder of the name is, unless renamed away before. Only
+        // names that a listing leaves out are looked up on disk.
+        const bool held = key != own && (listed_keys.contains(key) ? !freed.contains(key)
+                                         : left_out_of_listings(*planned.new_name, rules) &&
+                                               entry_exists(folder.filePath(*planned.new_name)));
+        if (held) {
+            planned.problem = PROBLEM_TAKEN;
+            continue;
+        }
+        taken.insert(key);
+        freed.insert(own);
+    }
+}
+
+Plan compute_plan(const QString& source_dir, const FolderEntries& entries, const BatchOptions& options,
+                  const SuggestionMap& suggestions, const EditedNames& edits) {
+    Plan plan(entries.size());
+    const NameRules rules = NameRules::native();
     // Every option change recomputes every row: large folders are shared out over the cores
     // (one file-system look-up per entry dominates). Each worker writes its own slots.
-    std::optional<QString>* const out = plan.data();
+    PlannedName* const out = plan.data();
     auto compute_range = [&](qsizetype from, qsizetype to) {
-        NameOptions name_options = batch_name_options(options);
-        for (qsizetype i = from; i < to; ++i)
-            out[i] = compute_with(entries.at(i), name_options, options.use_content, suggestions);
+        plan_range(source_dir, entries, from, to, options, suggestions, edits, rules, out);
     };
     const qsizetype workers =
         std::clamp<qsizetype>(entries.size() / MIN_ENTRIES_PER_WORKER, 1, std::max(1u, std::thread::hardware_concurrency()));
@@ -90,6 +157,10 @@ QList<std::optional<QString>> compute_plan(const FolderEntries& entries, const B
     }
     compute_range(0, std::min(entries.size(), chunk));
     for (auto& f : others) f.get();
+
+    QList<int> all(entries.size());
+    std::iota(all.begin(), all.end(), 0);
+    mark_conflicts(source_dir, entries, all, plan, rules);
     return plan;
 }
 
@@ -97,6 +168,8 @@ RenameOutcome rename_one(const QString& source_dir, const FolderEntry& entry,
                          const std::optional<QString>& new_name, const std::function<void()>& before_rename) {
     if (!new_name) return {entry.name, entry.name, STATUS_UNCHANGED};
     auto outcome = [&](const QString& status) { return RenameOutcome{entry.name, *new_name, status}; };
+    if (const QString problem = name_problem(*new_name, source_dir); !problem.isEmpty())
+        return outcome(STATUS_ERROR_PREFIX + problem);
     const QString new_path = QDir(source_dir).filePath(*new_name);
     QString error;
     if (!entry_exists(entry.path, &error)) return outcome(error.isEmpty() ? STATUS_MISSING : STATUS_ERROR_PREFIX + error);
@@ -119,7 +192,7 @@ void ApplyTally::add(const RenameOutcome& outcome) {
         renamed.append(outcome);
     } else if (outcome.failed()) {
         ++errors;
-        error_lines.append(QStringLiteral("· %1 → %2").arg(outcome.old_name, outcome.status));
+        error_lines.append(QStringLiteral("· %1 → %2").arg(display_name(outcome.old_name), outcome.status));
     } else {
         ++unchanged;
     }
@@ -130,11 +203,21 @@ QString ApplyTally::summary() const {
            error_block(error_lines);
 }
 
-ApplyTally rename_entries(const QString& source_dir, const FolderEntries& entries, const BatchOptions& options,
-                          const SuggestionMap& suggestions) {
+ApplyTally rename_entries(const QString& source_dir, const FolderEntries& listed, const QList<int>& rows,
+                          const BatchOptions& options, const SuggestionMap& suggestions, const EditedNames& edits) {
+    const NameRules rules = NameRules::native();
+    Plan plan(listed.size());
+    for (const int row : rows) plan_range(source_dir, listed, row, row + 1, options, suggestions, edits, rules, plan.data());
+    mark_conflicts(source_dir, listed, rows, plan, rules);
     ApplyTally tally;
-    for (const FolderEntry& entry : entries)
-        tally.add(rename_one(source_dir, entry, _compute_new(entry, options, suggestions)));
+    for (const int row : rows) {
+        const FolderEntry& entry = listed.at(row);
+        const PlannedName& planned = plan.at(row);
+        if (!planned.problem.isEmpty())
+            tally.add({entry.name, *planned.new_name, STATUS_ERROR_PREFIX + planned.problem});
+        else
+            tally.add(rename_one(source_dir, entry, planned.new_name));
+    }
     return tally;
 }
 

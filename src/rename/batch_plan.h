@@ -11,6 +11,7 @@
 
 #include "app/folder_entry.h"
 #include "naming/name_composer.h"
+#include "naming/name_rules.h"
 #include "settings/config.h"
 
 namespace kelvora {
@@ -31,13 +32,43 @@ NameOptions batch_name_options(const BatchOptions& options);
 // A file (never a folder) whose lower-case extension is in CONTENT_SUGGEST_EXTS().
 bool _is_content_target(const FolderEntry& entry);
 
+// Base names typed by the user: full path of an entry -> its new base name (the extension
+// stays). Kept until the folder is listed again.
+using EditedNames = QHash<QString, QString>;
+
 // The entry's new name, or nothing when it keeps its name. A suggestion is used only while
-// the content option is on, for content targets, when it is not empty.
+// the content option is on, for content targets, when it is not empty. A typed base name
+// takes the place of everything the options would do.
 std::optional<QString> _compute_new(const FolderEntry& entry, const BatchOptions& options,
-                                    const SuggestionMap& suggestions);
-// _compute_new for every entry, in order.
-QList<std::optional<QString>> compute_plan(const FolderEntries& entries, const BatchOptions& options,
-                                           const SuggestionMap& suggestions);
+                                    const SuggestionMap& suggestions, const EditedNames& edits = {});
+
+// One row of the preview.
+struct PlannedName {
+    std::optional<QString> new_name;  // none: the entry keeps its name
+    QString problem;                  // why the new name cannot be applied; empty when it can
+    bool edited = false;              // the name the user typed
+    bool usable() const { return new_name && problem.isEmpty(); }
+    bool operator==(const PlannedName&) const = default;
+};
+using Plan = QList<PlannedName>;
+
+// Two new names of one run that are the same entry: the later one is refused.
+inline const QString PROBLEM_DUPLICATE = QStringLiteral("새 이름이 다른 항목과 같음");
+// The new name is held by an entry that keeps it.
+inline const QString PROBLEM_TAKEN = QStringLiteral("같은 이름 존재");
+
+// Marks, in plan, the rows of `applying` (indices into `listed`, the whole folder listing,
+// in applying order) whose new name the renames would refuse: a name taken by an earlier
+// row of the run, or held by an entry (listed or not) that is not renamed away earlier in
+// the run. A refused row keeps its old name for the rows after it. Rows already refused
+// by name_problem are left as they are.
+void mark_conflicts(const QString& source_dir, const FolderEntries& listed, const QList<int>& applying, Plan& plan,
+                    const NameRules& rules = NameRules::native());
+
+// The new name of every entry of source_dir, in order, each checked by name_problem and
+// then for conflicts as if every row were applied in list order.
+Plan compute_plan(const QString& source_dir, const FolderEntries& entries, const BatchOptions& options,
+                  const SuggestionMap& suggestions, const EditedNames& edits = {});
 
 // Status texts of one rename.
 inline const QString STATUS_APPLIED = QStringLiteral("적용");
@@ -54,8 +85,9 @@ struct RenameOutcome {
     bool failed() const { return status.startsWith(QStringLiteral("오류")); }
 };
 
-// Renames `entry` (inside source_dir) to new_name, never over another entry; nothing
-// happens without a new name. `before_rename` runs between the checks and the rename
+// Renames `entry` (inside source_dir) to new_name, never over another entry and never out
+// of source_dir (a name refused by name_problem fails with its reason); nothing happens
+// without a new name. `before_rename` runs between the checks and the rename
 // (tests use it to create the target in that gap).
 RenameOutcome rename_one(const QString& source_dir, const FolderEntry& entry,
                          const std::optional<QString>& new_name,
@@ -73,10 +105,13 @@ struct ApplyTally {
     QString summary() const;
 };
 
-// Renames the entries one after the other, each by its new name at that moment, so an
-// entry whose new name was taken earlier in the same run fails as taken.
-ApplyTally rename_entries(const QString& source_dir, const FolderEntries& entries, const BatchOptions& options,
-                          const SuggestionMap& suggestions);
+// Renames the rows of `listed` (the folder listing) one after the other, in the given order.
+// Rows whose new name would be refused (name_problem, mark_conflicts) are left as they
+// are and counted as errors with their reason; the others meet the folder as the renames
+// before them left it.
+ApplyTally rename_entries(const QString& source_dir, const FolderEntries& listed, const QList<int>& rows,
+                          const BatchOptions& options, const SuggestionMap& suggestions,
+                          const EditedNames& edits = {});
 
 // "\n\n" and the first 10 lines, or nothing without lines.
 QString error_block(const QStringList& lines);

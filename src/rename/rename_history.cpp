@@ -3,6 +3,7 @@
 #include <QDir>
 #include <algorithm>
 
+#include "app/fs_path.h"
 #include "rename/safe_rename.h"
 
 namespace kelvora {
@@ -39,7 +40,7 @@ RevertTally RenameHistory::_revert_entries(const QString& source_dir, const QLis
     const QDir dir(source_dir);
     auto fail = [&tally](const QString& name, const QString& reason) {
         ++tally.errors;
-        tally.error_lines.append(QStringLiteral("· %1: %2").arg(name, reason));
+        tally.error_lines.append(QStringLiteral("· %1: %2").arg(display_name(name), reason));
     };
     const QString not_found = QStringLiteral("파일을 찾을 수 없음");
     const QString taken = QStringLiteral("같은 이름이 이미 존재");

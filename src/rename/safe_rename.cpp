@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include "app/fs_path.h"
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -48,7 +50,7 @@ bool unsupported(int error) { return error == EINVAL || error == ENOSYS || error
 }  // namespace
 
 RenameResult rename_no_replace_fallback(const QString& from, const QString& to) {
-    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    const QByteArray f = encode_native_path(from), t = encode_native_path(to);
     struct stat st;
     if (::lstat(f.constData(), &st) != 0) return from_errno(errno);
     if (S_ISDIR(st.st_mode)) return check_then_rename(f, t);
@@ -67,7 +69,7 @@ RenameResult rename_no_replace_fallback(const QString& from, const QString& to) 
 }
 
 RenameResult rename_no_replace(const QString& from, const QString& to) {
-    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    const QByteArray f = encode_native_path(from), t = encode_native_path(to);
 #if defined(Q_OS_LINUX) && defined(SYS_renameat2)
     if (::syscall(SYS_renameat2, AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
         return {RenameStatus::Renamed, {}};
@@ -83,7 +85,7 @@ RenameResult rename_no_replace(const QString& from, const QString& to) {
 
 bool entry_exists(const QString& path, QString* error) {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) return true;
+    if (::lstat(encode_native_path(path).constData(), &st) == 0) return true;
     if (errno != ENOENT && errno != ENOTDIR && error) *error = qt_error_string(errno);
     return false;
 }

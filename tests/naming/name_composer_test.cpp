@@ -277,3 +277,15 @@ TEST(NameComposer, ThreadsWithDifferentInitialsDoNotMix) {
     EXPECT_TRUE(ok_a);
     EXPECT_TRUE(ok_b);
 }
+
+// Names written decomposed (NFD, as macOS does) are composed to NFC before the rules look
+// at them: their dates, versions and initials count as in the composed name.
+TEST(NameComposer, DecomposedHangulIsComposedFirst) {
+    const auto nfd = [](const char* name) { return QString::fromUtf8(name).normalized(QString::NormalizationForm_D); };
+    check_cases({
+        {nfd("회의록.hwp"), false, "", "", "회의록.hwp"},
+        {nfd("회의록_OSJ_260205.hwp"), false, "id", "", "회의록_OSJ_260205.hwp"},
+        {nfd("보고서_v2_250101.hwp"), false, "ivd", "", "보고서_v3_OSJ_260205.hwp"},
+        {nfd("자료 모음"), true, "d", "", "자료 모음_260205"},
+    });
+}

@@ -181,6 +181,20 @@ TEST_F(FolderWalk, DecodesFileNamesBeyondAscii) {
 #endif
 }
 
+#ifndef Q_OS_WIN
+// "a\xff" beside its twin "a\xef\xbf\xbd" (a real U+FFFD): only the twin, which Qt can
+// name, is recorded, and every recorded path exists.
+TEST_F(FolderWalk, FolderNamesThatAreNoUtf8AreLeftOut) {
+    tree.mkdir(QStringLiteral("a") + QChar::ReplacementCharacter);
+    const QByteArray bad = QFile::encodeName(tree.path("a")) + "\xff";
+    ASSERT_TRUE(std::filesystem::create_directories(bad.toStdString() + "/inner"));
+
+    const IndexTables tables = learn_tree();
+    EXPECT_EQ(records(tables), QStringList{QStringLiteral("a\uFFFD:1")});
+    for (const FolderRecord& f : tables.folders) EXPECT_TRUE(QDir(f.path).exists()) << f.path.toStdString();
+}
+#endif
+
 TEST_F(FolderWalk, OnlyTheFirstEightTokensOfAFileNameCount) {
     tree.write("f/aa_bb_cc_dd_ee_ff_gg_hh_ii_jj.txt");
     learn_tree();

@@ -154,7 +154,7 @@ TEST_F(BatchPlanTest, NewNamesFromOptionsAndSuggestions) {
         BatchOptions o = plain();
         c.set(o);
         EXPECT_EQ(_compute_new(c.entry, o, suggestions), c.expected);
-        EXPECT_EQ(compute_plan({c.entry}, o, suggestions), QList<std::optional<QString>>{c.expected});
+        EXPECT_EQ(compute_plan(dir.path(), {c.entry}, o, suggestions).value(0).new_name, c.expected);
     }
 }
 
@@ -164,10 +164,10 @@ TEST_F(BatchPlanTest, LargePlanKeepsTheOrder) {
     for (int i = 0; i < 2500; ++i) entries.append(file(QString("f%1.txt").arg(i, 4, 10, QLatin1Char('0'))));
     BatchOptions o = plain();
     o.add_date = true;
-    const QList<std::optional<QString>> plan = compute_plan(entries, o, {});
+    const Plan plan = compute_plan(dir.path(), entries, o, {});
     ASSERT_EQ(plan.size(), entries.size());
     for (int i = 0; i < entries.size(); ++i)
-        ASSERT_EQ(plan[i], QString("f%1_260205.txt").arg(i, 4, 10, QLatin1Char('0'))) << i;
+        ASSERT_EQ(plan[i].new_name, QString("f%1_260205.txt").arg(i, 4, 10, QLatin1Char('0'))) << i;
 }
 
 TEST_F(BatchPlanTest, ApplyTallyCountsAndListsTheFirstTenErrors) {
@@ -196,11 +196,11 @@ TEST_F(BatchPlanTest, RenamesInListOrderAgainstTheFolderOfThatMoment) {
     // a -> d, b -> a (a's old name, free by then), c -> d (taken in this run)
     const SuggestionMap suggestions{{entries[0].path, "d"}, {entries[1].path, "a"}, {entries[2].path, "d"}};
 
-    const ApplyTally tally = rename_entries(dir.path(), entries, o, suggestions);
+    const ApplyTally tally = rename_entries(dir.path(), entries, {0, 1, 2}, o, suggestions);
 
     EXPECT_EQ(tally.done, 2);
     EXPECT_EQ(tally.errors, 1);
-    EXPECT_EQ(tally.error_lines, QStringList{"· c.pdf → 오류: 같은 이름 존재"});
+    EXPECT_EQ(tally.error_lines, QStringList{"· c.pdf → 오류: 새 이름이 다른 항목과 같음"});
     EXPECT_EQ(readFile(dir.path("d.pdf")), "A");
     EXPECT_EQ(readFile(dir.path("a.pdf")), "B");
     EXPECT_EQ(readFile(dir.path("c.pdf")), "C");
@@ -226,4 +226,132 @@ TEST(BatchGeometryTest, SizedFromTheScreen) {
                               : std::string("unknown"));
         EXPECT_EQ(batch_window_geometry(c.screen), c.expected);
     }
+}
+
+// A task, custom text or registered name holding a separator composes a name that would
+// put the file into (or beside) another folder: the row is refused and nothing moves.
+TEST_F(BatchPlanTest, ANameWithAPathSeparatorNeverLeavesTheFolder) {
+    const QString trap = dir.mkdir("[보고");
+    struct Case {
+        const char* label;
+        std::function<void(BatchOptions&)> set;
+        QString composed;
+    };
+    const std::vector<Case> cases = {
+        {"task", [](BatchOptions& o) { o.use_task = true; o.task_choice = "보고/회의"; }, "[보고/회의]구버전.xls"},
+        {"task with a backslash", [](BatchOptions& o) { o.use_task = true; o.task_choice = "보고\\회의"; },
+         "[보고\\회의]구버전.xls"},
+        {"custom text",
+         [](BatchOptions& o) {
+             o.use_initials = true;
+             o.initials_choice = CUSTOM_INITIALS_CHOICE;
+             o.custom_text = "x/y";
+         },
+         "구버전_x/y.xls"},
+        {"registered name", [](BatchOptions& o) { o.use_initials = true; o.initials_choice = "홍/길동"; },
+         "구버전_홍/길동.xls"},
+    };
+    const FolderEntry entry = file("구버전.xls", "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BatchOptions o = plain();
+        c.set(o);
+        const Plan plan = compute_plan(dir.path(), {entry}, o, {});
+        EXPECT_EQ(plan.value(0).new_name, c.composed);
+        EXPECT_EQ(plan.value(0).problem, PROBLEM_SEPARATOR);
+        EXPECT_FALSE(plan.value(0).usable());
+
+        const ApplyTally tally = rename_entries(dir.path(), {entry}, {0}, o, {});
+        EXPECT_EQ(tally.errors, 1);
+        EXPECT_EQ(tally.error_lines, QStringList{"· 구버전.xls → 오류: 이름에 경로 구분 문자(/ \\)가 있음"});
+        EXPECT_EQ(readFile(entry.path), "old");
+        EXPECT_TRUE(QDir(trap).isEmpty());
+    }
+}
+
+// Which new names the renames would refuse, following the applying order: rows are
+// applied top to bottom, each meeting the folder as the rows before it left it.
+TEST_F(BatchPlanTest, ConflictsFollowTheApplyingOrder) {
+    const QString ok, dup = PROBLEM_DUPLICATE, taken = PROBLEM_TAKEN;
+    const NameRules unix_rules{false, false}, windows{true, true};
+    struct Case {
+        const char* label;
+        QStringList names;             // the listed entries (files), in order
+        QStringList new_names;         // per entry; empty: keeps its name
+        QStringList expected;          // problem per entry
+        NameRules rules;
+    };
+    const std::vector<Case> cases = {
+        {"same new name twice", {"a", "b", "c"}, {"x", "x", "x"}, {ok, dup, dup}, unix_rules},
+        {"name of an entry that stays", {"a", "b"}, {"b", ""}, {taken, ok}, unix_rules},
+        {"old name of an earlier row", {"a", "b"}, {"z", "a"}, {ok, ok}, unix_rules},
+        {"old name of a later row", {"a", "b"}, {"b", "z"}, {taken, ok}, unix_rules},
+        {"a swap", {"a", "b"}, {"b", "a"}, {taken, taken}, unix_rules},
+        {"a refused row keeps its name", {"a", "b", "c"}, {"b", "", "a"}, {taken, ok, taken}, unix_rules},
+        {"an entry that is not listed", {"a"}, {".hidden"}, {taken}, unix_rules},
+        {"letter case counts apart", {"a", "b"}, {"B", ""}, {ok, ok}, unix_rules},
+        {"letter case folded", {"a", "b"}, {"B", ""}, {taken, ok}, windows},
+        {"own name in another case", {"a", "b"}, {"A", "a"}, {ok, dup}, windows},
+        {"refused by its name", {"a", "b"}, {"x/y", "x/y"}, {PROBLEM_SEPARATOR, PROBLEM_SEPARATOR}, unix_rules},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing_support::TempDir folder;
+        folder.write(".hidden");
+        FolderEntries listed;
+        Plan plan;
+        QList<int> all;
+        for (int i = 0; i < c.names.size(); ++i) {
+            listed.append({c.names[i], folder.write(c.names[i]), false});
+            PlannedName planned;
+            if (!c.new_names[i].isEmpty()) planned.new_name = c.new_names[i];
+            if (planned.new_name) planned.problem = name_problem(*planned.new_name, folder.path(), c.rules);
+            plan.append(planned);
+            all.append(i);
+        }
+        mark_conflicts(folder.path(), listed, all, plan, c.rules);
+        QStringList problems;
+        for (const PlannedName& p : plan) problems << p.problem;
+        EXPECT_EQ(problems, c.expected);
+    }
+}
+
+// Names typed by hand take the place of the options, keep the extension and are checked
+// like any other.
+TEST_F(BatchPlanTest, TypedNamesKeepTheExtensionAndAreChecked) {
+    const FolderEntries entries{file("견적서_한빛상사.pdf"), file("b.pdf"), folder("자료.v2")};
+    BatchOptions o = plain();
+    o.add_date = true;
+    const EditedNames edits{{entries[0].path, "견적서_한빛상사_2월분"}, {entries[1].path, "견적서_한빛상사_2월분"},
+                            {entries[2].path, "자료.v2"}};
+    const Plan plan = compute_plan(dir.path(), entries, o, {}, edits);
+    EXPECT_EQ(plan[0].new_name, "견적서_한빛상사_2월분.pdf");
+    EXPECT_TRUE(plan[0].edited);
+    EXPECT_EQ(plan[0].problem, "");
+    EXPECT_EQ(plan[1].problem, PROBLEM_DUPLICATE);
+    EXPECT_EQ(plan[2].new_name, std::nullopt) << "a folder's typed name is its whole name";
+
+    const ApplyTally tally = rename_entries(dir.path(), entries, {0, 1, 2}, o, {}, edits);
+    EXPECT_EQ(tally.done, 1);
+    EXPECT_EQ(readFile(dir.path("견적서_한빛상사_2월분.pdf")), "x");
+    EXPECT_EQ(tally.error_lines, QStringList{"· b.pdf → 오류: 새 이름이 다른 항목과 같음"});
+}
+
+// A decomposed name (as macOS writes it) is composed to NFC; undo gives back the very
+// decomposed name.
+TEST_F(BatchPlanTest, DecomposedHangulIsComposedAndUndoRestoresIt) {
+    const QString nfd = QStringLiteral("보고서_v2.hwp").normalized(QString::NormalizationForm_D);
+    ASSERT_NE(nfd, "보고서_v2.hwp");
+    const FolderEntries entries{file(nfd, "report")};
+    BatchOptions o = plain();
+    o.bump_version = true;
+    const ApplyTally tally = rename_entries(dir.path(), entries, {0}, o, {});
+    ASSERT_EQ(tally.done, 1);
+    EXPECT_EQ(tally.renamed[0].new_name, "보고서_v3.hwp");
+    EXPECT_EQ(readFile(dir.path("보고서_v3.hwp")), "report");
+
+    RenameHistory history;
+    history.add_batch(tally.renamed);
+    EXPECT_EQ(history._revert_entries(dir.path(), history.latest_batch()).done, 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{nfd});
 }

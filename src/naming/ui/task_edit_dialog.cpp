@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/look.h"
+#include "app/ui/name_input.h"
 #include "app/ui/style.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
+#include "naming/name_rules.h"
 #include "settings/config.h"
 
 namespace kelvora {
@@ -62,6 +64,7 @@ void TaskEditDialog::_build() {
     entry_ = new QLineEdit;
     entry_->setFont(ui_font(11));
     entry_->setMinimumWidth(QFontMetrics(entry_->font()).horizontalAdvance(QLatin1Char('0')) * 22);
+    refuse_forbidden_name_chars(entry_);
     entry_row->addWidget(entry_, 1);
     column->addSpacing(10);
     column->addLayout(entry_row);
@@ -127,12 +130,20 @@ bool TaskEditDialog::_save() {
     return false;
 }
 
+// A task name becomes part of file names: the characters Windows forbids there are refused.
+bool TaskEditDialog::usable_task_name(const QString& name) {
+    if (!has_forbidden_name_char(name)) return true;
+    show_warning(this, "입력 확인", FORBIDDEN_CHARS_MESSAGE);
+    return false;
+}
+
 void TaskEditDialog::_add() {
     const QString name = entry_->text().trimmed();
     if (name.isEmpty()) {
         show_warning(this, "입력 필요", "추가할 이름을 입력해주세요.");
         return;
     }
+    if (!usable_task_name(name)) return;
     if (tasks().contains(name)) {
         show_warning(this, "중복", "이미 등록된 이름입니다.");
         return;
@@ -154,6 +165,7 @@ void TaskEditDialog::_edit() {
         show_warning(this, "입력 필요", "새 이름을 입력해주세요.");
         return;
     }
+    if (!usable_task_name(name)) return;
     const QStringList current = tasks();
     for (int i = 0; i < current.size(); ++i) {
         if (i != row && current[i] == name) {

@@ -42,6 +42,7 @@ private:
     int selected_row() const;
     void select_row(int row);
     bool _save();
+    bool usable_task_name(const QString& name);
 
     std::function<void()> on_close_;
     QListWidget* list_ = nullptr;

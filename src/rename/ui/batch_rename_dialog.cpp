@@ -21,12 +21,15 @@
 
 #include "app/look.h"
 #include "app/startup.h"
+#include "app/ui/name_input.h"
 #include "app/ui/style.h"
 #include "app/ui/window_util.h"
+#include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
 #include "naming/ui/task_edit_dialog.h"
 #include "rename/content_analysis.h"
 #include "rename/ui/batch_preview_model.h"
+#include "rename/ui/new_name_editing.h"
 #include "rename/ui/rename_history_window.h"
 #include "rename/ui/rename_widgets.h"
 
@@ -184,6 +187,9 @@ void BatchRenameDialog::_build() {
     set_up_list_view(table_);
     table_->setColumnWidth(BatchPreviewModel::CurrentName, 360);
     table_->setColumnWidth(BatchPreviewModel::NewName, 400);
+    table_->setColumnWidth(BatchPreviewModel::Check, 80);  // narrow: the whole reason is in the tooltip
+    enable_new_name_editing(table_, BatchPreviewModel::NewName);
+    connect(model_, &BatchPreviewModel::base_name_edited, this, &BatchRenameDialog::_on_name_edited);
     table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
                              VISIBLE_ROWS * table_->verticalHeader()->defaultSectionSize());
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BatchRenameDialog::_update_count);
@@ -219,6 +225,7 @@ QWidget* BatchRenameDialog::build_options() {
     for (QAbstractButton* radio : initials_group_->buttons()) initials_row->addWidget(radio);
     custom_entry_ = new QLineEdit;
     custom_entry_->setFixedWidth(char_width(custom_entry_->font(), 10) + 12);
+    refuse_forbidden_name_chars(custom_entry_);
     connect(custom_entry_, &QLineEdit::textEdited, this, [this](const QString& text) {
         options_.custom_text = text;
         option_changed();
@@ -403,7 +410,7 @@ void BatchRenameDialog::_on_content_toggle() {
 // ---- preview
 
 std::optional<QString> BatchRenameDialog::_compute_new(const FolderEntry& entry) const {
-    return kelvora::_compute_new(entry, options_, suggestions_);
+    return kelvora::_compute_new(entry, options_, suggestions_, edits_);
 }
 
 bool BatchRenameDialog::_is_content_target(const FolderEntry& entry) const { return kelvora::_is_content_target(entry); }
@@ -411,7 +418,7 @@ bool BatchRenameDialog::_is_content_target(const FolderEntry& entry) const { ret
 void BatchRenameDialog::_populate_tree() { model_->set_entries(file_entries_); }
 
 void BatchRenameDialog::_refresh_previews() {
-    model_->set_plan(compute_plan(model_->entries(), options_, suggestions_));
+    model_->set_plan(compute_plan(source_dir_, model_->entries(), options_, suggestions_, edits_));
     _update_count();
 }
 
@@ -421,6 +428,18 @@ void BatchRenameDialog::_update_count() {
     set_caption(count_, QStringLiteral("전체 %1개 · 선택 %2개")
                             .arg(model_->rowCount())
                             .arg(table_->selectionModel()->selectedRows().size()));
+    // Translated on its own: phrase patterns match the start of a text only.
+    if (const int conflicts = model_->problem_count(); conflicts > 0)
+        count_->setText(count_->text() + T(QStringLiteral(" · 충돌 %1개").arg(conflicts)));
+}
+
+void BatchRenameDialog::_on_name_edited(int row, const QString& base) {
+    const QString& path = model_->entry(row).path;
+    if (base.isEmpty())
+        edits_.remove(path);
+    else
+        edits_.insert(path, base);
+    _refresh_previews();
 }
 
 void BatchRenameDialog::select_all() {
@@ -483,9 +502,7 @@ void BatchRenameDialog::_apply_selected() {
     }
     if (!ask_yes_no(window_, "일괄 변경 확인", QStringLiteral("선택한 %1개 항목의 이름을 변경하시겠습니까?").arg(rows.size())))
         return;
-    FolderEntries chosen;
-    for (const int row : rows) chosen.append(model_->entry(row));
-    const ApplyTally tally = rename_entries(source_dir_, chosen, options_, suggestions_);
+    const ApplyTally tally = rename_entries(source_dir_, model_->entries(), rows, options_, suggestions_, edits_);
     history_.add_batch(tally.renamed);
     _reload_entries();
     _update_undo_btn();
@@ -497,6 +514,7 @@ void BatchRenameDialog::_reload_entries() {
     if (!listed) return;
     file_entries_ = *listed;
     suggestions_.clear();
+    edits_.clear();
     _populate_tree();
     _refresh_previews();
     if (options_.use_content) _start_analysis();

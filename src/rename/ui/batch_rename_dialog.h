@@ -60,6 +60,10 @@ public:
     void _on_content_toggle();
     void select_all();
     void clear_selection();
+    // A base name typed for a row (empty: the typed name is taken away); kept until the
+    // folder is listed again.
+    void _on_name_edited(int row, const QString& base);
+    const EditedNames& edits() const { return edits_; }
 
     // ---- content suggestions (filled by the content analysis)
     const SuggestionMap& suggestions() const { return suggestions_; }
@@ -131,6 +135,7 @@ private:
     NameConfig name_;
     BatchOptions options_;
     SuggestionMap suggestions_;
+    EditedNames edits_;
     RenameHistory history_;
     ContentAnalysis* analysis_ = nullptr;
     FolderOpener opener_;

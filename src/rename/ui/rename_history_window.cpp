@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/fs_path.h"
 #include "app/look.h"
 #include "app/ui/style.h"
 #include "app/ui/window_util.h"
@@ -42,8 +43,8 @@ public:
         const RenameRecord& record = records_[index.row()];
         switch (role) {
         case Qt::DisplayRole:
-            if (index.column() == Before) return record.before;
-            if (index.column() == After) return record.after;
+            if (index.column() == Before) return display_name(record.before);
+            if (index.column() == After) return display_name(record.after);
             return record.undone ? QStringLiteral("되돌림") : QStringLiteral("적용");
         case RawRole:
             if (index.column() == Before) return record.before;

@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/ui/name_input.h"
 #include "app/ui/style.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
+#include "naming/name_rules.h"
 
 namespace kelvora {
 
@@ -59,6 +61,7 @@ NameRegisterDialog::NameRegisterDialog(QWidget* window) : window_(window) {
     name_row->setSpacing(8);
     name_row->addWidget(row_label("한글 이름:"));
     name_ = field(14);
+    refuse_forbidden_name_chars(name_);
     name_row->addWidget(name_);
     name_row->addStretch();
     column->addLayout(name_row);
@@ -131,6 +134,11 @@ void NameRegisterDialog::_register() {
     }
     if (name.toUcs4().size() < 2) {
         show_warning(window_, "입력 확인", "이름을 2글자 이상 입력해주세요.");
+        return;
+    }
+    // The name goes into file names.
+    if (has_forbidden_name_char(name)) {
+        show_warning(window_, "입력 확인", FORBIDDEN_CHARS_MESSAGE);
         return;
     }
     const std::optional<NameConfig> saved = save_name_or_report(window_, name, initials_->text());

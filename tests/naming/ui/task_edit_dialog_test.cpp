@@ -15,6 +15,7 @@
 #include <ostream>
 
 #include "i18n/ui/text_hooks.h"
+#include "naming/name_rules.h"
 #include "naming/ui/task_edit_dialog.h"
 #include "settings/config.h"
 #include "support/test_support.h"
@@ -195,4 +196,34 @@ TEST_F(TaskEditDialogTest, EnterAddsOnceAndEscapeCloses) {
     QTest::keyClick(dialog->list(), Qt::Key_Escape);
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// Task names go into file names: the characters Windows forbids there are refused while
+// typing and when a name reaches "추가" or "수정" by another way.
+TEST_F(TaskEditDialogTest, RefusesCharactersThatFileNamesCannotHold) {
+    for (const QChar c : QStringLiteral("보고/회의"))
+        QTest::sendKeyEvent(QTest::KeyAction::Click, dialog->entry(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    EXPECT_EQ(dialog->entry()->text(), "보고회의");
+
+    type("보고/회의");
+    dialog->_add();
+    EXPECT_EQ(boxes.last(), "입력 확인 / " + FORBIDDEN_CHARS_MESSAGE);
+    EXPECT_FALSE(QFileInfo::exists(TASK_CONFIG_FILE()));
+    // A name put there by the program can be edited around its "/" and have it taken out.
+    QTest::keyClick(dialog->entry(), Qt::Key_End);
+    QTest::keyClicks(dialog->entry(), "x:");
+    EXPECT_EQ(dialog->entry()->text(), "보고/회의x");
+    QTest::keyClick(dialog->entry(), Qt::Key_Home);
+    QTest::keyClick(dialog->entry(), Qt::Key_Right);
+    QTest::keyClick(dialog->entry(), Qt::Key_Right);
+    QTest::keyClick(dialog->entry(), Qt::Key_Delete);
+    EXPECT_EQ(dialog->entry()->text(), "보고회의x");
+
+    save_task_config({"가"});
+    dialog->_load_list();
+    pick(0);
+    type("가:나");
+    dialog->_edit();
+    EXPECT_EQ(boxes.last(), "입력 확인 / " + FORBIDDEN_CHARS_MESSAGE);
+    EXPECT_EQ(file_tasks(), QStringList{"가"});
 }

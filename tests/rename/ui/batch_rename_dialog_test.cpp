@@ -16,17 +16,23 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableView>
+#include <QTest>
 #include <QKeyEvent>
 #include <QWindow>
 #include <QEventLoop>
 #include <QTimer>
 #include <memory>
+#include <cstdio>
+#ifndef Q_OS_WIN
+#include <utime.h>
+#endif
 
 #include "app/look.h"
 #include "app/startup.h"
 #include "app/ui/style.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
+#include "naming/name_rules.h"
 #include "naming/ui/task_edit_dialog.h"
 #include "rename/content_analysis.h"
 #include "rename/ui/batch_preview_model.h"
@@ -259,6 +265,74 @@ TEST_F(BatchRenameDialogTest, StoredOptionsWithStaleOrUnknownValues) {
     EXPECT_EQ(preview(0), "scan0001_260205.pdf");
 }
 
+// A task stored before names were checked: the row shows as refused before apply, apply
+// leaves the file in its folder, and the custom text refuses such characters as typed.
+TEST_F(BatchRenameDialogTest, ANameThatWouldLeaveTheFolderIsRefusedBeforeApply) {
+    add("구버전.xls", "old");
+    add_folder("[보고");
+    ASSERT_TRUE(save_task_config({"보고/회의"}));
+    write_options({{"batch", QJsonObject{{"use_task", true}, {"task_choice", "보고/회의"}, {"add_date", false}}}});
+    open();
+    const int row = row_of("구버전.xls");
+    EXPECT_EQ(preview(row), "[보고/회의]구버전.xls");
+    EXPECT_EQ(cell(row, BatchPreviewModel::Check), PROBLEM_SEPARATOR);
+    EXPECT_EQ(cell(row, BatchPreviewModel::NewName, Qt::ToolTipRole), PROBLEM_SEPARATOR);
+    EXPECT_EQ(model()->data(model()->index(row, 1), Qt::ForegroundRole).value<QBrush>().color(), QColor("#c62828"));
+
+    select({row});
+    apply();
+    EXPECT_EQ(boxes.last(), "일괄 변경 결과 / 완료: 적용 0개 · 변경없음 0개 · 오류 1개\n\n"
+                            "· 구버전.xls → 오류: 이름에 경로 구분 문자(/ \\)가 있음");
+    EXPECT_EQ(readFile(dir.path("구버전.xls")), "old");
+    EXPECT_TRUE(QDir(dir.path("[보고")).isEmpty());
+
+    type(dialog->custom_entry(), "x/y");
+    EXPECT_EQ(dialog->custom_entry()->text(), "xy");
+    EXPECT_EQ(dialog->options().custom_text, "xy");
+}
+
+#ifndef Q_OS_WIN
+// "a\xff.txt" beside its twin "a\xef\xbf\xbd.txt" (a real U+FFFD): two rows that tell
+// themselves apart, each renaming its own file; undo gives back the exact bytes.
+TEST_F(BatchRenameDialogTest, NamesThatAreNoUtf8ActOnTheirOwnFile) {
+    const QByteArray folder = QFile::encodeName(dir.path());
+    auto write_raw = [&](const QByteArray& name, const QByteArray& bytes) {
+        FILE* raw = std::fopen((folder + "/" + name).constData(), "w");
+        ASSERT_NE(raw, nullptr);
+        std::fputs(bytes.constData(), raw);
+        std::fclose(raw);
+        const utimbuf feb_5{FEB_5.toSecsSinceEpoch(), FEB_5.toSecsSinceEpoch()};
+        ::utime((folder + "/" + name).constData(), &feb_5);
+    };
+    write_raw("a\xff.txt", "raw");
+    write_raw("a\xef\xbf\xbd.txt", "twin");
+    open();
+    ASSERT_EQ(model()->rowCount(), 2);
+    EXPECT_EQ(cell(0, 0), "📄 a\uFFFD.txt");
+    EXPECT_EQ(cell(1, 0), "📄 ⚠ a\uFFFD.txt");
+    EXPECT_FALSE(cell(1, 0, Qt::ToolTipRole).isEmpty());
+    EXPECT_EQ(preview(1), "a\uFFFD_260205.txt");
+
+    select({1});
+    apply();
+    auto read_raw = [&](const QByteArray& name) {
+        FILE* raw = std::fopen((folder + "/" + name).constData(), "r");
+        char buffer[16] = {};
+        if (!raw) return QByteArray("(missing)");
+        const size_t n = std::fread(buffer, 1, sizeof buffer, raw);
+        std::fclose(raw);
+        return QByteArray(buffer, qsizetype(n));
+    };
+    EXPECT_EQ(read_raw("a\xff_260205.txt"), "raw");
+    EXPECT_EQ(read_raw("a\xef\xbf\xbd.txt"), "twin");
+
+    undo();
+    EXPECT_EQ(read_raw("a\xff.txt"), "raw");
+    EXPECT_EQ(read_raw("a\xef\xbf\xbd.txt"), "twin");
+    EXPECT_EQ(model()->rowCount(), 2);
+}
+#endif
+
 TEST_F(BatchRenameDialogTest, EveryChangeStoresTheWholeRecordAndRecomputes) {
     add("scan0001.pdf");
     ASSERT_TRUE(save_task_config({"과제A", "과제B"}));
@@ -370,7 +444,7 @@ TEST_F(BatchRenameDialogTest, SuggestionsReachOnlyTheRowsTheyChange) {
     dialog->merge_suggestions({{dir.path("b.pdf"), "견적서_한빛상사"}, {dir.path("a.pdf"), ""}});
     ASSERT_EQ(changed.ranges.size(), 1);
     EXPECT_EQ(changed.ranges[0].first, model()->index(1, BatchPreviewModel::NewName));
-    EXPECT_EQ(changed.ranges[0].second, model()->index(1, BatchPreviewModel::NewName));
+    EXPECT_EQ(changed.ranges[0].second, model()->index(1, BatchPreviewModel::Check));
     EXPECT_EQ(previews(), (QStringList{"a_260205.pdf", "견적서_한빛상사_260205.pdf", "메모_260205.txt"}));
 
     // Turned off: the rules again, the map kept for later, the progress text hidden.
@@ -452,21 +526,106 @@ TEST_F(BatchRenameDialogTest, AppliesTheSelectedRowsAndUndoesTheBatch) {
     EXPECT_TRUE(dialog->history_button()->isEnabled());
 }
 
-TEST_F(BatchRenameDialogTest, TwoRowsWithTheSameNewNameGiveOneRenameAndOneError) {
+// Two scans with the same content preview the same name: the second row is marked before
+// apply, apply leaves it and reports why, and the other rows still apply.
+TEST_F(BatchRenameDialogTest, ConflictsAreShownBeforeApplyAndReportedByIt) {
     add("a.pdf", "A");
     add("b.pdf", "B");
+    add("c.pdf", "C");
+    add("보고서.pdf", "R");
     open();
     dialog->date_check()->click();
-    suggest({{"a.pdf", "견적서"}, {"b.pdf", "견적서"}});
-    EXPECT_EQ(previews(), (QStringList{"견적서.pdf", "견적서.pdf"}));
+    suggest({{"a.pdf", "견적서"}, {"b.pdf", "견적서"}, {"c.pdf", "보고서"}});
+    EXPECT_EQ(previews(), (QStringList{"견적서.pdf", "견적서.pdf", "보고서.pdf", "(변경 없음)"}));
+    EXPECT_EQ(cell(0, BatchPreviewModel::Check), "");
+    EXPECT_EQ(cell(1, BatchPreviewModel::Check), "새 이름이 다른 항목과 같음");
+    EXPECT_EQ(cell(2, BatchPreviewModel::Check), "같은 이름 존재");
+    EXPECT_EQ(cell(2, BatchPreviewModel::NewName, Qt::ToolTipRole), "같은 이름 존재");
+    EXPECT_EQ(model()->data(model()->index(1, 1), Qt::ForegroundRole).value<QBrush>().color(), QColor("#c62828"));
+    EXPECT_EQ(model()->data(model()->index(0, 1), Qt::ForegroundRole).value<QBrush>().color(), QColor("#0a7d00"));
+    EXPECT_EQ(dialog->count_label()->text(), "전체 4개 · 선택 0개 · 충돌 2개");
+    EXPECT_EQ(model()->headerData(BatchPreviewModel::Check, Qt::Horizontal).toString(), "확인");
 
+    // Selecting only the second row: nothing before it takes the name, so it applies.
+    select({1});
+    apply();
+    EXPECT_EQ(boxes.last(), "일괄 변경 결과 / 완료: 적용 1개 · 변경없음 0개 · 오류 0개");
+    EXPECT_EQ(readFile(dir.path("견적서.pdf")), "B");
+
+    suggest({{"a.pdf", "견적서"}, {"c.pdf", "보고서"}, {"보고서.pdf", "회의록"}});
     select_all();
     apply();
-    EXPECT_EQ(boxes.last(), "일괄 변경 결과 / 완료: 적용 1개 · 변경없음 0개 · 오류 1개\n\n· b.pdf → 오류: 같은 이름 존재");
-    EXPECT_EQ(readFile(dir.path("견적서.pdf")), "A");
-    EXPECT_EQ(readFile(dir.path("b.pdf")), "B");
+    EXPECT_EQ(boxes.last(), "일괄 변경 결과 / 완료: 적용 1개 · 변경없음 1개 · 오류 2개\n\n"
+                            "· a.pdf → 오류: 같은 이름 존재\n"
+                            "· c.pdf → 오류: 같은 이름 존재");
+    EXPECT_EQ(readFile(dir.path("a.pdf")), "A");
+    EXPECT_EQ(readFile(dir.path("c.pdf")), "C");
+    EXPECT_EQ(readFile(dir.path("회의록.pdf")), "R");
     EXPECT_TRUE(dialog->suggestions().isEmpty()) << "a new listing drops the suggestions";
-    EXPECT_EQ(runs(), 2) << "the running analysis goes on; no second run starts";
+}
+
+// A nearly right name is touched up in place: F2 (or a double-click) edits the base name,
+// the extension stays; the typed name outlives option changes, is applied like any other
+// and is forgotten with the new listing. Esc cancels, an empty edit takes it away.
+TEST_F(BatchRenameDialogTest, NewNamesCanBeEditedByHand) {
+    add("견적서_한빛상사.pdf", "Q");
+    add("메모.txt", "M");
+    open();
+    QTableView* table = dialog->table();
+    auto open_editor = [&](int row, bool by_key) -> QLineEdit* {
+        process_deferred_deletes();
+        if (by_key) {
+            table->setCurrentIndex(model()->index(row, BatchPreviewModel::CurrentName));
+            QTest::keyClick(table, Qt::Key_F2);
+        } else {
+            const QRect cell = table->visualRect(model()->index(row, BatchPreviewModel::CurrentName));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        }
+        return table->viewport()->findChild<QLineEdit*>();
+    };
+    auto retype = [&](QLineEdit* editor, const QString& text, Qt::Key end) {
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        type(editor, text);
+        QTest::keyClick(editor, end);
+        process_deferred_deletes();
+    };
+
+    QLineEdit* editor = open_editor(0, true);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "견적서_한빛상사_260205");
+    ASSERT_NE(editor->findChild<QLabel*>("ExtensionLabel"), nullptr);
+    EXPECT_EQ(editor->findChild<QLabel*>("ExtensionLabel")->text(), ".pdf");
+    retype(editor, "견적서_한빛상사_2월분", Qt::Key_Return);
+    EXPECT_EQ(preview(0), "견적서_한빛상사_2월분.pdf");
+    EXPECT_EQ(model()->data(model()->index(0, 1), Qt::ForegroundRole).value<QBrush>().color(), QColor("#6a1b9a"));
+
+    dialog->initials_check()->click();
+    EXPECT_EQ(previews(), (QStringList{"견적서_한빛상사_2월분.pdf", "메모_OSJ_260205.txt"}));
+
+    editor = open_editor(1, false);
+    ASSERT_NE(editor, nullptr);
+    retype(editor, "다른 이름", Qt::Key_Escape);
+    EXPECT_EQ(preview(1), "메모_OSJ_260205.txt");
+    EXPECT_EQ(dialog->edits().size(), 1);
+
+    select({0});
+    apply();
+    EXPECT_EQ(readFile(dir.path("견적서_한빛상사_2월분.pdf")), "Q");
+    EXPECT_TRUE(dialog->edits().isEmpty()) << "forgotten with the new listing";
+    undo();
+    EXPECT_EQ(readFile(dir.path("견적서_한빛상사.pdf")), "Q");
+
+    editor = open_editor(0, true);
+    ASSERT_NE(editor, nullptr);
+    retype(editor, "견적서", Qt::Key_Return);
+    EXPECT_EQ(preview(0), "견적서.pdf");
+    editor = open_editor(0, true);
+    ASSERT_NE(editor, nullptr);
+    retype(editor, "", Qt::Key_Return);
+    EXPECT_TRUE(dialog->edits().isEmpty());
+    EXPECT_EQ(preview(0), "견적서_한빛상사_OSJ_260205.pdf");
 }
 
 TEST_F(BatchRenameDialogTest, UndoGoesInApplyingOrderBatchByBatch) {

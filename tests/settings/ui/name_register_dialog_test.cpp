@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "i18n/ui/text_hooks.h"
+#include "naming/name_rules.h"
 #include "settings/config.h"
 #include "settings/ui/name_register_dialog.h"
 #include "support/test_support.h"
@@ -108,6 +110,21 @@ TEST_F(NameRegisterDialogTest, InputErrorsWarnAndKeepTheDialogOpen) {
         EXPECT_EQ(dialog->initials_field()->text(), "o.s.j");
         EXPECT_FALSE(dialog->result);
     }
+    EXPECT_FALSE(QFileInfo::exists(RENAME_CONFIG_FILE()));
+}
+
+// The name goes into file names ("홍/길동" would make every rename fail).
+TEST_F(NameRegisterDialogTest, RefusesCharactersThatFileNamesCannotHold) {
+    open();
+    for (const QChar c : QStringLiteral("홍/길동"))
+        QTest::sendKeyEvent(QTest::KeyAction::Click, dialog->name_field(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    EXPECT_EQ(dialog->name_field()->text(), "홍길동");
+
+    press_register("홍/길동", "");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "입력 확인");
+    EXPECT_EQ(boxes[0].text, FORBIDDEN_CHARS_MESSAGE);
+    EXPECT_TRUE(window);
     EXPECT_FALSE(QFileInfo::exists(RENAME_CONFIG_FILE()));
 }
 
