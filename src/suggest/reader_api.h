@@ -50,7 +50,8 @@ std::optional<QString> _extract_title_from_pdf_blocks(const QString& filepath);
 std::optional<QString> _title_from_pdf_spans(const std::vector<PdfSpan>& spans, double page_height);
 
 // The first readable run of UTF-16LE text in raw bytes (Hangul, Hangul Jamo and printable
-// ASCII, at least 3 characters, trimmed) among the first 15 runs that is not a noise line.
+// ASCII, at least 3 characters, trimmed) among the first 15 runs that is not a noise line,
+// not a container stream name and looks like text rather than binary data.
 std::optional<QString> _extract_text_from_hwp_raw(const QByteArray& data);
 
 }  // namespace kelvora

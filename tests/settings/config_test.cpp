@@ -418,3 +418,20 @@ TEST(ToWinPath, DisplayForm) {
         EXPECT_EQ(to_win_path(QString::fromUtf8(row.in)), QString::fromUtf8(row.out));
     }
 }
+
+TEST(SettingsFiles, AFifoInPlaceOfAFileCountsAsMissing) {
+    for (const char* file : ALL_FILES) {
+        SCOPED_TRACE(file);
+        ScopedHome home;
+        home.dir().mkdir(".auto_organize");
+        if (!testing_support::makeFifo(settingsPath(file))) GTEST_SKIP() << "no FIFOs here";
+        bool defaults = false;
+        EXPECT_TRUE(testing_support::finishesDespiteFifo(
+            [&] {
+                defaults = !load_rename_config() && load_task_config().isEmpty() && load_options_config().empty() &&
+                           !load_config();
+            },
+            settingsPath(file)));
+        EXPECT_TRUE(defaults);
+    }
+}
