@@ -50,19 +50,24 @@ bool makeFifo(const QString& path) {
 #endif
 }
 
+bool releaseFifo(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+#endif
+}
+
 bool finishesDespiteFifo(const std::function<void()>& work, const QString& fifo, std::chrono::milliseconds limit) {
     std::packaged_task<void()> task(work);
     std::future<void> done = task.get_future();
     std::thread thread(std::move(task));
     const bool in_time = done.wait_for(limit) == std::future_status::ready;
-#ifndef Q_OS_WIN
-    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-    }
-#else
-    Q_UNUSED(fifo);
-#endif
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) releaseFifo(fifo);
     thread.join();
     return in_time;
 }

@@ -55,6 +55,9 @@ QString write_text_pdf(const QString& path, const QList<QPair<QString, int>>& li
 
 // Puts a FIFO (named pipe) at `path`; false where the platform has none.
 bool makeFifo(const QString& path);
+// Opens the FIFO at `path` for writing and closes it at once, which ends a read waiting
+// on it with end of file; false when nobody has it open for reading.
+bool releaseFifo(const QString& path);
 // Runs `work` on a thread of its own and tells whether it returned within `limit`. When it
 // did not (stuck opening or reading the FIFO at `fifo`), the FIFO is opened for writing and
 // closed again, which ends the stuck call, so a failing test still finishes.
