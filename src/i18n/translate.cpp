@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include "app/regular_file.h"
+
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -177,10 +179,9 @@ QString _cfg_path() {
 }
 
 QString read_override_code() {
-    QFile f(_cfg_path());
-    if (!f.open(QIODevice::ReadOnly)) return {};
     // A valid code is a few letters; a huge file is not one.
-    return QString::fromUtf8(f.read(64 * 1024)).trimmed().toLower();
+    const std::optional<QByteArray> bytes = read_regular_file(_cfg_path(), 64 * 1024);
+    return bytes ? QString::fromUtf8(*bytes).trimmed().toLower() : QString();
 }
 
 QString get_locale() {

@@ -1,5 +1,7 @@
 #include "organizer/profile_cache.h"
 
+#include "app/regular_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -169,14 +171,10 @@ std::optional<ProfileCacheData> parse_profile_cache(const QByteArray& bytes) {
 }
 
 std::optional<ProfileCacheData> read_profile_cache(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const qint64 size = f.size();
-    if (size < HEADER_SIZE || size > MAX_CACHE_BYTES) return std::nullopt;
-    if (f.peek(MAGIC_SIZE) != QByteArray(PROFILE_CACHE_MAGIC, MAGIC_SIZE)) return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (bytes.size() != size) return std::nullopt;
-    return parse_profile_cache(bytes);
+    const std::optional<QByteArray> bytes = read_regular_file(file, MAX_CACHE_BYTES);
+    if (!bytes || bytes->size() < HEADER_SIZE || !bytes->startsWith(QByteArray(PROFILE_CACHE_MAGIC, MAGIC_SIZE)))
+        return std::nullopt;
+    return parse_profile_cache(*bytes);
 }
 
 QByteArray encode_profile_cache(const std::vector<QString>& roots, const std::vector<QString>& tokens,

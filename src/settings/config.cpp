@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/look.h"
+#include "app/regular_file.h"
 #include "settings/initials.h"
 
 namespace kelvora {
@@ -38,11 +39,9 @@ QString config_path(const char* file) { return QDir(CONFIG_DIR()).filePath(QStri
 // The file's top-level object; nothing when it is missing, unreadable, oversized, not
 // JSON or not an object.
 std::optional<Json> read_object(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    if (file.size() > MAX_FILE_BYTES) return std::nullopt;
-    const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
-    if (bytes.size() > MAX_FILE_BYTES) return std::nullopt;
+    const std::optional<QByteArray> read = read_regular_file(path, MAX_FILE_BYTES);
+    if (!read) return std::nullopt;
+    const QByteArray& bytes = *read;
     try {
         const Json::parser_callback_t limit_depth = [](int depth, Json::parse_event_t, Json&) {
             if (depth > MAX_DEPTH) throw TooDeep{};

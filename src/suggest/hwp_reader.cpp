@@ -56,16 +56,58 @@ std::optional<QByteArray> inflate_all(const QByteArray& data, int window_bits) {
     return out;
 }
 
-// Directory entries of the compound file scanned as raw bytes: in a damaged file a stray
-// readable unit can stick to a stream name ("붿Root Entry"), which the noise test, looking at
-// whole lines, lets through.
+// Directory entries of the compound file scanned as raw bytes: a stream name alone, or with
+// a stray readable unit or two stuck to it in a damaged file ("붿Root Entry", "DocInfo2").
+// A run that merely mentions a name among other text ("보고서Section1") is text.
 bool names_container_stream(const QString& segment) {
+    constexpr qsizetype MAX_STRAY = 2;
     static const QRegularExpression names(
-        QStringLiteral("Root\\s?_?Entry|HwpSummaryInformation|SummaryInformation|FileHeader|DocInfo|BodyText|"
-                       "BinData|PrvText|PrvImage|ViewText|DocOptions|JScriptVersion|DefaultJScript|_LinkDoc|"
-                       "Scripts|Section\\d+"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    return names.match(segment).hasMatch();
+        QStringLiteral("^(.{0,2}?)(?:Root\\s?_?Entry|HwpSummaryInformation|SummaryInformation|FileHeader|DocInfo|"
+                       "BodyText|BinData|PrvText|PrvImage|ViewText|DocOptions|JScriptVersion|DefaultJScript|"
+                       "_LinkDoc|Scripts|Section\\d+)(.{0,2})$"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = names.match(segment);
+    return m.hasMatch() && m.capturedLength(1) + m.capturedLength(2) <= MAX_STRAY;
+}
+
+// The 2,350 Hangul syllables of KS X 1001, the ones the legacy Korean character set has.
+// Real text almost never needs the other 8,822; random bytes almost only give those.
+const std::vector<bool>& ks_x_1001_syllables() {
+    static const std::vector<bool> set = [] {
+        QByteArray codes;
+        for (int row = 0xB0; row <= 0xC8; ++row)
+            for (int cell = 0xA1; cell <= 0xFE; ++cell) codes.append(char(row)).append(char(cell));
+        std::vector<bool> in(0xD7A4 - 0xAC00, false);
+        const std::optional<QString> text = decode_strict(codes, "euc-kr", true);
+        if (!text || text->size() != 2350) return std::vector<bool>(in.size(), true);  // no way to tell: allow all
+        for (QChar c : *text)
+            if (c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3) in[c.unicode() - 0xAC00] = true;
+        return in;
+    }();
+    return set;
+}
+
+// A run found in bytes looks like text when at most a quarter of its Hangul syllables lie
+// outside KS X 1001 (one rare syllable in a name such as "똠방각하" passes), and when it ends
+// the way text in a document ends: at a control character (paragraph end, inline control,
+// NUL), at a punctuation or symbol unit, or with the data. A run of random bytes almost
+// always ends at some other unit.
+bool looks_like_text(const QString& segment, std::optional<char16_t> end) {
+    if (end) {
+        const char16_t u = *end;
+        const bool textual_end = u < 0x20 || (u >= 0xA0 && u <= 0xFF) || (u >= 0x2000 && u <= 0x206F) ||
+                                 (u >= 0x3000 && u <= 0x303F) || (u >= 0xFF00 && u <= 0xFFEF);
+        if (!textual_end) return false;
+    }
+    const std::vector<bool>& ks = ks_x_1001_syllables();
+    int syllables = 0, outside = 0;
+    for (QChar c : segment) {
+        const char16_t u = c.unicode();
+        if (u < 0xAC00 || u > 0xD7A3) continue;
+        ++syllables;
+        if (!ks[u - 0xAC00]) ++outside;
+    }
+    return outside * 4 <= syllables;
 }
 
 enum class SectionResult { name, empty_name, nothing };
@@ -92,9 +134,22 @@ std::optional<QString> name_from_preview(const StreamContainer& ole, const QStri
     return build_name(text, QString(), path);
 }
 
+// The file header's properties say whether the document is locked with a password; its
+// streams are then ciphertext, and any "text" found in them or in the file is noise.
+bool password_protected(const StreamContainer& ole) {
+    constexpr qsizetype PROPERTIES_AT = 36;
+    constexpr quint32 PASSWORD_BIT = 1u << 1;
+    const std::optional<QByteArray> header = ole.read(QStringLiteral("FileHeader"), 256, true);
+    if (!header || header->size() < PROPERTIES_AT + 4 || !header->startsWith("HWP Document File")) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(header->constData() + PROPERTIES_AT);
+    const quint32 properties = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+    return properties & PASSWORD_BIT;
+}
+
 // Steps inside the compound file. Returns true when the reader is finished (with or
 // without a name); false sends it on to the raw scan.
 bool read_compound(const StreamContainer& ole, const QString& path, std::optional<QString>& name) {
+    if (password_protected(ole)) return true;  // nothing, as for an encrypted PDF
     if (ole.contains(QStringLiteral("PrvText"))) {
         if ((name = name_from_preview(ole, path))) return true;
     }
@@ -118,22 +173,27 @@ bool read_compound(const StreamContainer& ole, const QString& path, std::optiona
 }  // namespace
 
 std::optional<QString> _extract_text_from_hwp_raw(const QByteArray& data) {
-    QStringList segments;
+    struct Segment {
+        QString text;
+        std::optional<char16_t> end;  // the unit that ended the run; none at the end of the data
+    };
+    std::vector<Segment> segments;
     QString run;
-    auto close_run = [&] {
+    auto close_run = [&](std::optional<char16_t> end) {
         const QString segment = py_strip(run);
-        if (segment.size() >= 3) segments.append(segment);  // all readable units are single code units
+        if (segment.size() >= 3) segments.push_back({segment, end});  // readable units are single code units
         run.clear();
     };
     const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
     for (qsizetype i = 0; i + 1 < data.size() && segments.size() < MAX_SEGMENTS; i += 2) {
         const char16_t u = char16_t(p[i] | (p[i + 1] << 8));
         if (is_readable_unit(u)) run.append(QChar(u));
-        else close_run();
+        else close_run(u);
     }
-    if (segments.size() < MAX_SEGMENTS) close_run();
-    for (qsizetype k = 0; k < segments.size() && k < MAX_SEGMENTS; ++k) {
-        if (!_is_noise_line(segments[k]) && !names_container_stream(segments[k])) return segments[k];
+    if (segments.size() < MAX_SEGMENTS) close_run(std::nullopt);
+    for (const Segment& s : segments) {
+        if (!_is_noise_line(s.text) && !names_container_stream(s.text) && looks_like_text(s.text, s.end))
+            return s.text;
     }
     return std::nullopt;
 }

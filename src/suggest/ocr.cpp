@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +22,9 @@ namespace kelvora {
 
 namespace {
 
+// Recognition of one page may not run on unbounded; the caller gives up at 90 s anyway.
+constexpr std::chrono::milliseconds RECOGNIZE_DEADLINE{40'000};
+std::atomic<std::chrono::milliseconds::rep> recognize_deadline_ms{RECOGNIZE_DEADLINE.count()};
 // Idle engines kept per language; each holds its language models in memory.
 constexpr size_t MAX_IDLE_ENGINES = 2;
 
@@ -62,7 +67,8 @@ struct EngineDeleter {
 using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
 
 // Initializing an engine loads its models (a fifth of a second), so engines are reused
-// across files and threads; each is used by one thread at a time.
+// across files and threads; each is used by one thread at a time. An engine whose
+// recognition was cut off is never given back: its state past the cut is not to be trusted.
 class EnginePool {
 public:
     Engine acquire(const std::string& language) {
@@ -113,26 +119,71 @@ TessConfig parse_config(const QString& config) {
     return c;  // "--oem 3" is the engine's default mode, the only one used
 }
 
-// One recognition call; nothing when it fails (missing language data, engine error).
-std::optional<QString> recognize(const QImage& grey, const std::string& language, const QString& config) {
+// Asked by Tesseract between words; a recognition past its deadline is cut off there.
+struct Deadline {
+    std::chrono::steady_clock::time_point end;
+    bool passed = false;
+};
+
+bool cancel_past_deadline(void* data, int /*words*/) {
+    auto* deadline = static_cast<Deadline*>(data);
+    if (std::chrono::steady_clock::now() >= deadline->end) deadline->passed = true;
+    return deadline->passed;
+}
+
+enum class Outcome { text, failed, cut_off };
+
+struct Recognition {
+    Outcome outcome = Outcome::failed;
+    QString text;
+};
+
+// One recognition call: the text, a failure (missing language data, engine error) or a cut
+// at the deadline.
+Recognition recognize(const QImage& grey, const std::string& language, const QString& config) {
     const TessConfig c = parse_config(config);
-    if (c.psm < 0 || c.psm > 13) return std::nullopt;
+    if (c.psm < 0 || c.psm > 13) return {};
     Engine engine = engine_pool().acquire(language);
-    if (!engine) return std::nullopt;
-    std::optional<QString> result;
+    if (!engine) return {};
+    Recognition result;
     engine->SetPageSegMode(tesseract::PageSegMode(c.psm));
     engine->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    // No deadline: Tesseract 5.3 crashes when a recognition runs past its monitor's deadline
-    // (a machine busy with other work gets there). The content analysis bounds each file's
-    // time by ending the worker process instead.
-    if (engine->Recognize(nullptr) == 0) {
+    Deadline deadline{std::chrono::steady_clock::now() + std::chrono::milliseconds(recognize_deadline_ms.load())};
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = cancel_past_deadline;
+    monitor.cancel_this = &deadline;
+    const bool recognized = engine->Recognize(&monitor) == 0;
+    if (deadline.passed) return {Outcome::cut_off, QString()};  // the engine goes with `engine`
+    if (recognized) {
         if (char* text = engine->GetUTF8Text()) {
-            result = QString::fromUtf8(text);
+            result = {Outcome::text, QString::fromUtf8(text)};
             delete[] text;
         }
     }
     engine_pool().release(language, std::move(engine));
     return result;
+}
+
+// Tesseract on a prepared image with its fallback chain. A recognition cut off at its
+// deadline ends the chain: the page takes too long for any other way to fare better.
+Recognition recognize_with_fallbacks(const QImage& img, const QString& config) {
+    if (img.isNull() || img.width() <= 0 || img.height() <= 0) return {};
+    const QImage grey = img.format() == QImage::Format_Grayscale8 ? img : grey_on_white(img);
+    const std::pair<std::string, QString> attempts[] = {
+        {"kor+eng", config},
+        {"kor+eng", QStringLiteral("--psm 6 --oem 3")},
+        {"kor", QStringLiteral("--psm 6 --oem 3")},
+        {"", QStringLiteral("--psm 6")},
+    };
+    for (const auto& [language, cfg] : attempts) {
+        try {
+            Recognition r = recognize(grey, language, cfg);
+            if (r.outcome != Outcome::failed) return r;
+        } catch (...) {
+            // std::bad_alloc from the engine: try the next way
+        }
+    }
+    return {};
 }
 
 bool has_latin_run(const QString& text) {
@@ -202,22 +253,13 @@ QImage _preprocess_for_ocr(const QImage& img) {
 }
 
 std::optional<QString> _run_tesseract_ocr(const QImage& img, const QString& config) {
-    if (img.isNull() || img.width() <= 0 || img.height() <= 0) return std::nullopt;
-    const QImage grey = img.format() == QImage::Format_Grayscale8 ? img : grey_on_white(img);
-    const std::pair<std::string, QString> attempts[] = {
-        {"kor+eng", config},
-        {"kor+eng", QStringLiteral("--psm 6 --oem 3")},
-        {"kor", QStringLiteral("--psm 6 --oem 3")},
-        {"", QStringLiteral("--psm 6")},
-    };
-    for (const auto& [language, cfg] : attempts) {
-        try {
-            if (std::optional<QString> text = recognize(grey, language, cfg)) return text;
-        } catch (...) {
-            // std::bad_alloc from the engine: try the next way
-        }
-    }
-    return std::nullopt;
+    Recognition r = recognize_with_fallbacks(img, config);
+    if (r.outcome != Outcome::text) return std::nullopt;
+    return r.text;
+}
+
+void _set_recognition_deadline(std::chrono::milliseconds deadline) {
+    recognize_deadline_ms.store(deadline.count() > 0 ? deadline.count() : RECOGNIZE_DEADLINE.count());
 }
 
 std::optional<QString> _run_ocr(const QImage& img) {
@@ -229,8 +271,9 @@ std::optional<QString> _run_ocr(const QImage& img) {
         const std::array<qint64, 256> levels = grey_histogram(prepared);
         if (levels[0] == 0 || levels[255] == 0) return std::nullopt;
         for (const QString& config : {QStringLiteral("--psm 3 --oem 3"), QStringLiteral("--psm 6 --oem 3")}) {
-            std::optional<QString> text = _run_tesseract_ocr(prepared, config);
-            if (text && !py_strip(*text).isEmpty()) return text;
+            const Recognition r = recognize_with_fallbacks(prepared, config);
+            if (r.outcome == Outcome::cut_off) break;
+            if (r.outcome == Outcome::text && !py_strip(r.text).isEmpty()) return r.text;
         }
     } catch (...) {
     }

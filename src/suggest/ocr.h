@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -37,13 +38,18 @@ QImage _preprocess_for_ocr(const QImage& img);
 
 // Tesseract on a prepared image, `config` as on its command line ("--psm 6 --oem 3").
 // When the first call fails, falls back to ("kor+eng", psm 6), ("kor", psm 6) and the
-// default language with psm 6. Nothing when every call fails; a call that succeeds may
-// give blank text.
+// default language with psm 6. Nothing when every call fails, or when one is cut off at
+// its deadline (no further call is made then); a call that succeeds may give blank text.
 std::optional<QString> _run_tesseract_ocr(const QImage& img, const QString& config = QStringLiteral("--psm 3 --oem 3"));
 
 // Recognized text of an image (automatic page layout first, then one block of text);
-// nothing when no engine gives text that is not blank.
+// nothing when no engine gives text that is not blank, or when a recognition runs past
+// its deadline (40 s per recognition).
 std::optional<QString> _run_ocr(const QImage& img);
+
+// Changes the deadline of each Tesseract recognition for the whole process (tests cut
+// recognitions short with it); zero or less restores the 40 s default.
+void _set_recognition_deadline(std::chrono::milliseconds deadline);
 
 // Whether recognized text can name a file, and the text cleaned of noise lines.
 std::pair<bool, QString> _validate_ocr_text(const QString& text);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -19,7 +20,11 @@ namespace kelvora {
 
 using DocumentReader = std::optional<QString> (*)(const QString& filepath);
 
+// Gives up by itself when page 1 keeps MuPDF at work for longer than MUPDF_WORK_BUDGET.
 std::optional<QString> extract_from_pdf(const QString& filepath);
+// Changes how long one PDF reading may keep MuPDF at work, for the whole process (tests
+// shorten it); zero or less restores the default.
+void _set_pdf_work_budget(std::chrono::milliseconds budget);
 std::optional<QString> extract_from_hwp(const QString& filepath);
 std::optional<QString> extract_from_hwpx(const QString& filepath);
 std::optional<QString> extract_from_docx(const QString& filepath);
@@ -50,7 +55,8 @@ std::optional<QString> _extract_title_from_pdf_blocks(const QString& filepath);
 std::optional<QString> _title_from_pdf_spans(const std::vector<PdfSpan>& spans, double page_height);
 
 // The first readable run of UTF-16LE text in raw bytes (Hangul, Hangul Jamo and printable
-// ASCII, at least 3 characters, trimmed) among the first 15 runs that is not a noise line.
+// ASCII, at least 3 characters, trimmed) among the first 15 runs that is not a noise line,
+// not a container stream name and looks like text rather than binary data.
 std::optional<QString> _extract_text_from_hwp_raw(const QByteArray& data);
 
 }  // namespace kelvora

@@ -107,6 +107,15 @@ TEST(Override, UnreadableOrUnwritableIsIgnored) {
     EXPECT_EQ(get_locale(), _os_lang());
 }
 
+TEST(Override, AFifoInPlaceOfTheFileIsIgnored) {
+    ScopedHome home;
+    const QString path = _cfg_path();
+    if (!testing_support::makeFifo(path)) GTEST_SKIP() << "no FIFOs here";
+    QString locale;
+    EXPECT_TRUE(testing_support::finishesDespiteFifo([&] { locale = get_locale(); }, path));
+    EXPECT_EQ(locale, _os_lang());
+}
+
 TEST(Override, SetLocaleWritesCodeOrDeletes) {
     ScopedHome home;
     set_locale("zh-cn");

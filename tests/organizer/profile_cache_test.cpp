@@ -50,6 +50,15 @@ TEST(ProfileCache, WrittenAtomicallyAndReadBack) {
     EXPECT_FALSE(read_profile_cache(dir.path("missing.bin")).has_value());
 }
 
+TEST(ProfileCache, AFifoInPlaceOfTheCacheIsNoCache) {
+    testing_support::TempDir dir;
+    const QString fifo = dir.path("cache.bin");
+    if (!testing_support::makeFifo(fifo)) GTEST_SKIP() << "no FIFOs here";
+    bool read = true;
+    EXPECT_TRUE(testing_support::finishesDespiteFifo([&] { read = read_profile_cache(fifo).has_value(); }, fifo));
+    EXPECT_FALSE(read);
+}
+
 TEST(ProfileCache, EveryTruncationIsRejected) {
     const QByteArray full = sample_cache();
     for (qsizetype n = 0; n < full.size(); ++n) {

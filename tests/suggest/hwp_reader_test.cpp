@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <random>
+
 #include "reader_fixtures_test.h"
 #include "suggest/name_builder.h"
 #include "suggest/reader_api.h"
@@ -43,6 +45,17 @@ TEST(HwpRawScan, Segments) {
         {"a stream name with a stray letter stuck to it is still a stream name",
          QByteArray("\xbf\xbd", 2) + utf16le("Root Entry") + stop + utf16le("DocInfo2") + stop + utf16le("제안요청서"),
          QString("제안요청서")},
+        {"a run that holds a stream name among its text is text",
+         utf16le("보고서Section1") + stop + utf16le("사업 결과 보고서PrvText") + stop, QString("보고서Section1")},
+        {"text that merely mentions a stream name", utf16le("Scripts 작성 안내") + stop, QString("Scripts 작성 안내")},
+        {"a stream name of any case with two stray letters is a stream name",
+         utf16le("xbodytextQ") + stop + utf16le("사업 결과 보고서PrvText") + stop, QString("사업 결과 보고서PrvText")},
+        // Hangul outside the legacy character set (컍, 뫾, 쐜) is what binary data gives ...
+        {"syllables mostly outside KS X 1001 are not text", utf16le("컍뫾쐜") + stop + utf16le("협약서"), QString("협약서")},
+        // ... but one rare syllable among three common ones is a real name.
+        {"one rare syllable in four is text", stop + utf16le("똠방각하") + stop, QString("똠방각하")},
+        {"a run cut off by a binary unit is not text",
+         utf16le("사업계획서") + QByteArray("\x23\xe1", 2) + utf16le("협약서") + stop, QString("협약서")},
         {"two readable units are too short", utf16le("가나") + stop + utf16le("AB") + stop, std::nullopt},
         {"Hangul Jamo count as readable", utf16le(QString::fromUtf16(u"\u1100\u1161\u11A8 사업 계획서 보고")),
          QString::fromUtf16(u"\u1100\u1161\u11A8 사업 계획서 보고")},
@@ -60,6 +73,43 @@ TEST(HwpRawScan, Segments) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(_extract_text_from_hwp_raw(c.data), c.expected);
     }
+}
+
+// What random bytes, a damaged compound file and a locked document look like to the scan.
+TEST(HwpReader, BinaryDataAndLockedDocumentsGiveNothing) {
+    testing_support::TempDir dir;
+    std::mt19937 random(20240315);
+    auto noise = [&](qsizetype size) {
+        QByteArray bytes(size, '\0');
+        for (char& b : bytes) b = char(random() & 0xFF);
+        return bytes;
+    };
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(extract_from_hwp(dir.write(QString("random%1.hwp").arg(i), noise(40000))), std::nullopt);
+        EXPECT_EQ(extract_from_hwp(write_ole(dir.path(QString("damaged%1.hwp").arg(i)),
+                                             {{"FileHeader", "HWP Document File"},
+                                              {"BodyText/Section0", noise(6000)},
+                                              {"BinData/BIN0001.jpg", noise(9000)}})),
+                  std::nullopt);
+    }
+
+    // Bit 1 of the header's properties: a password locks the document, and nothing in it,
+    // not even text stored in the clear, is read.
+    auto header = [](quint32 properties) {
+        QByteArray h("HWP Document File");
+        h.resize(32, '\0');
+        h += QByteArray("\x00\x00\x05\x05", 4);  // version 5.0.0.0
+        for (int shift = 0; shift < 32; shift += 8) h += char((properties >> shift) & 0xFF);
+        return h + QByteArray(216, '\0');
+    };
+    auto document = [&](const QString& name, quint32 properties) {
+        return write_ole(dir.path(name), {{"FileHeader", header(properties)},
+                                          {"PrvText", utf16le("2024년도 사업계획서 (안) 미리보기")},
+                                          {"BodyText/Section0", body_record("연구개발 추진 현황")}});
+    };
+    EXPECT_EQ(extract_from_hwp(document("locked.hwp", 0x3)), std::nullopt);
+    EXPECT_EQ(extract_from_hwp(document("open.hwp", 0x1)), builder("2024년도 사업계획서 (안) 미리보기", "open.hwp"));
 }
 
 TEST(HwpReader, PreviewFirstThenSectionsThenRawScan) {

@@ -126,6 +126,22 @@ TEST(OcrEngine, TesseractReadsKoreanText) {
     EXPECT_EQ(_run_tesseract_ocr(QImage()), std::nullopt);
 }
 
+TEST(OcrEngine, ARecognitionCutOffAtItsDeadlineLeavesTheNextOneWorking) {
+    if (!ocr_engine_status().tesseract_kor) GTEST_SKIP() << "no Korean language data";
+    struct RestoreDeadline {
+        ~RestoreDeadline() { _set_recognition_deadline(std::chrono::milliseconds(0)); }
+    } restore;
+    const QImage page = reader_fixtures::text_image(
+        {"사업 계획서", "한빛연구소 기획조정실", "2024년도 연구개발 추진 현황", "세부 과제별 예산 집행 계획"}, 28, 900, 400);
+    // Cut off at the first word, again and again, on whatever engines the process keeps.
+    _set_recognition_deadline(std::chrono::milliseconds(1));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(_run_ocr(page), std::nullopt);
+    _set_recognition_deadline(std::chrono::milliseconds(0));
+    const std::optional<QString> text = _run_ocr(page);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(text->contains("계획서")) << text->toStdString();
+}
+
 TEST(OcrEngine, BlankImageGivesNothing) {
     QImage blank(600, 400, QImage::Format_RGB32);
     blank.fill(Qt::white);

@@ -152,6 +152,20 @@ TEST_F(SuggestTool, PrintsOneLinePerFile) {
     EXPECT_EQ(lines, QStringList({txt + "\t연구개발계획서", xls + "\t", missing + "\t", ""}));
 }
 
+TEST_F(SuggestTool, PrintsEachAnswerAsSoonAsItHasIt) {
+    // The second file is a FIFO nobody writes to: reading it waits until the test lets go.
+    const QString txt = dir.write("plan.txt", plan);
+    const QString stuck = dir.path("stuck.txt");
+    if (!testing_support::makeFifo(stuck)) GTEST_SKIP() << "no FIFOs here";
+    QProcess tool;
+    tool.start(QStringLiteral(KELVORA_SUGGEST_EXE), {txt, stuck});
+    QByteArray first;
+    while (!first.contains('\n') && tool.waitForReadyRead(30'000)) first += tool.readAllStandardOutput();
+    EXPECT_EQ(first, (txt + "\t연구개발계획서\n").toUtf8());
+    for (int i = 0; i < 600 && !testing_support::releaseFifo(stuck); ++i) tool.waitForFinished(100);
+    EXPECT_TRUE(tool.waitForFinished(60'000));
+}
+
 TEST_F(SuggestTool, ServesJsonRequestsUntilEndOfInput) {
     // Quotes, a backslash, a tab, a line break and an emoji all survive the line protocol.
     const QString odd = dir.write("\"계획\" \\ \t\n😀.txt", plan);

@@ -7,9 +7,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <future>
+#include <thread>
+
 #ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace testing_support {
@@ -35,6 +39,37 @@ QString TempDir::mkdir(const QString& relative, const QDateTime& modified) {
     QDir().mkpath(full);
     if (modified.isValid()) setModified(full, modified);
     return full;
+}
+
+bool makeFifo(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false;
+#else
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+#endif
+}
+
+bool releaseFifo(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+#endif
+}
+
+bool finishesDespiteFifo(const std::function<void()>& work, const QString& fifo, std::chrono::milliseconds limit) {
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    std::thread thread(std::move(task));
+    const bool in_time = done.wait_for(limit) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) releaseFifo(fifo);
+    thread.join();
+    return in_time;
 }
 
 bool setModified(const QString& path, const QDateTime& when) {

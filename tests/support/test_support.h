@@ -8,6 +8,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
+
 namespace testing_support {
 
 // A fresh folder for one test, removed with it. Files get a chosen modification time
@@ -49,6 +52,17 @@ bool setModified(const QString& path, const QDateTime& when);
 // A one-page A4 PDF (72 dpi, Noto Sans CJK KR) with one line of text per entry, drawn from
 // the top at its pixel size; returns the path.
 QString write_text_pdf(const QString& path, const QList<QPair<QString, int>>& lines);
+
+// Puts a FIFO (named pipe) at `path`; false where the platform has none.
+bool makeFifo(const QString& path);
+// Opens the FIFO at `path` for writing and closes it at once, which ends a read waiting
+// on it with end of file; false when nobody has it open for reading.
+bool releaseFifo(const QString& path);
+// Runs `work` on a thread of its own and tells whether it returned within `limit`. When it
+// did not (stuck opening or reading the FIFO at `fifo`), the FIFO is opened for writing and
+// closed again, which ends the stuck call, so a failing test still finishes.
+bool finishesDespiteFifo(const std::function<void()>& work, const QString& fifo,
+                         std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // The sample documents folder, or an empty string when it is not there.
 QString corpusDir();

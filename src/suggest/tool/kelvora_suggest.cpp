@@ -83,13 +83,15 @@ int serve(FILE* out) {
     return 0;
 }
 
+// Each answer is written as soon as it is known: a later file that takes long, or brings
+// the process down, costs no earlier answer.
 int suggest_files(const QStringList& files, FILE* out) {
     for (const QString& file : files) {
         const QByteArray line =
             (file + u'\t' + extract_suggested_filename(file).value_or(QString()) + u'\n').toUtf8();
         std::fwrite(line.constData(), 1, size_t(line.size()), out);
+        std::fflush(out);
     }
-    std::fflush(out);
     return 0;
 }
 
