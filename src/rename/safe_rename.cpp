@@ -28,7 +28,7 @@ namespace {
 RenameResult from_errno(int error) {
     if (error == EEXIST || error == ENOTEMPTY) return {RenameStatus::TargetExists, {}};
     if (error == ENOENT) return {RenameStatus::SourceMissing, {}};
-    return {RenameStatus::Failed, qt_error_string(error)};
+    return {RenameStatus::Failed, qt_error_string(error), error == EXDEV};
 }
 
 bool lexists(const QByteArray& path) {
@@ -101,7 +101,7 @@ RenameResult rename_no_replace(const QString& from, const QString& to) {
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return {RenameStatus::TargetExists, {}};
     if (error == ERROR_FILE_NOT_FOUND) return {RenameStatus::SourceMissing, {}};
-    return {RenameStatus::Failed, qt_error_string(int(error))};
+    return {RenameStatus::Failed, qt_error_string(int(error)), error == ERROR_NOT_SAME_DEVICE};
 }
 
 RenameResult rename_no_replace_fallback(const QString& from, const QString& to) { return rename_no_replace(from, to); }

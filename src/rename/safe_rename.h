@@ -15,6 +15,7 @@ enum class RenameStatus {
 struct RenameResult {
     RenameStatus status = RenameStatus::Failed;
     QString error;  // the system's reason when Failed
+    bool cross_volume = false;  // Failed because the two paths lie on different volumes
     bool ok() const { return status == RenameStatus::Renamed; }
 };
 
