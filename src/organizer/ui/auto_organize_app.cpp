@@ -631,6 +631,7 @@ void AutoOrganizeApp::_move() {
         next = items_view_->topLevelItem(at + 1) ? items_view_->topLevelItem(at + 1) : items_view_->topLevelItem(at - 1);
         const QSignalBlocker quiet(items_view_);
         delete row;
+        items_view_->clearSelection();  // so that choosing the neighbour is a change
     }
     items_.removeIf([&](const FolderEntry& e) { return e.path == item.path; });
     current_.reset();
@@ -639,7 +640,6 @@ void AutoOrganizeApp::_move() {
 
     if (next) {
         items_view_->setCurrentItem(next);
-        next->setSelected(true);
         items_view_->setFocus();
         items_view_->scrollToItem(next);
         return;
