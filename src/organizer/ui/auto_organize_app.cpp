@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
@@ -48,23 +49,47 @@ const int COUNT_CHOICES[] = {5, 10, 20};
 
 constexpr int PathRole = Qt::UserRole;
 
-// Destination label colours.
+// Destination label colours, and the states that pick them.
 constexpr const char* DEST_NONE = "#cc0000";
 constexpr const char* DEST_COMPUTING = "#888888";
 constexpr const char* DEST_LEARNING = "#cc6600";
 constexpr const char* DEST_CHOSEN = "#0a7d33";
 constexpr const char* LINK_BLUE = "#0b66d0";
 
-QString chip_style(bool on) {
-    // The pressed look is the "on" look.
+// Set once on the chip area; a chip's "on" property picks its colours. The pressed look is
+// the "on" look.
+QString chip_sheet() {
     return QStringLiteral(
-               "QPushButton { font-family: \"%1\"; font-size: 9pt; padding: 3px 6px; border: 2px solid %2;"
-               " background: %2; color: %3; }"
-               "QPushButton:pressed { background: %4; color: #ffffff; border-color: %4; }"
-               "QPushButton:focus { border: 2px dotted %5; }")
-        .arg(FONT, on ? QLatin1String(ACCENT) : QLatin1String("#dce8ff"),
-             on ? QLatin1String("#ffffff") : QLatin1String("#003399"), QLatin1String(ACCENT),
-             on ? QLatin1String("#ffffff") : QLatin1String(ACCENT));
+               "QPushButton { font-family: \"%1\"; font-size: 9pt; padding: 3px 6px; border: 2px solid #dce8ff;"
+               " background: #dce8ff; color: #003399; }"
+               "QPushButton[on=\"true\"], QPushButton:pressed { background: %2; color: #ffffff; border-color: %2; }"
+               "QPushButton:focus { border: 2px dotted %2; }"
+               "QPushButton[on=\"true\"]:focus { border: 2px dotted #ffffff; }")
+        .arg(FONT, QLatin1String(ACCENT));
+}
+
+// The destination label's colour by its "state" property.
+QString dest_sheet() {
+    return QStringLiteral("QLabel { background: transparent; color: %1; }"
+                          "QLabel[state=\"computing\"] { color: %2; }"
+                          "QLabel[state=\"learning\"] { color: %3; }"
+                          "QLabel[state=\"chosen\"] { color: %4; }")
+        .arg(QLatin1String(DEST_NONE), QLatin1String(DEST_COMPUTING), QLatin1String(DEST_LEARNING),
+             QLatin1String(DEST_CHOSEN));
+}
+
+// The Windows display form with a break opportunity after each separator, so that a long
+// path wraps instead of running out of the label.
+QString wrappable_path(const QString& folder) {
+    return to_win_path(folder).replace(QLatin1Char('\\'), QStringLiteral("\\\u200B"));
+}
+
+// Sets a property that the widget's style sheet looks at, and restyles it.
+void set_style_state(QWidget* widget, const char* name, const QVariant& value) {
+    if (widget->property(name) == value) return;
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
 }
 
 QString link_button_style() {
@@ -157,7 +182,7 @@ void AutoOrganizeApp::_build() {
 
     for (QTreeWidget* view : {items_view_, recs_view_, tree_view_}) view->viewport()->installEventFilter(this);
     items_view_->installEventFilter(this);
-    window_->installEventFilter(this);
+    splitter_->installEventFilter(this);
     update_tab_order();
 }
 
@@ -211,10 +236,11 @@ QWidget* AutoOrganizeApp::build_action_bar() {
     dest_label_->setWordWrap(true);
     dest_label_->setMaximumWidth(860);
     dest_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    dest_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    dest_row->addWidget(dest_label_, 1);
+    dest_label_->setStyleSheet(dest_sheet());
+    dest_row->addWidget(dest_label_, 100);
+    dest_row->addStretch(1);  // takes what the label's 860 px leave
     column->addLayout(dest_row);
-    set_dest_label("(선택 안 됨)", DEST_NONE, true);
+    set_dest_label("(선택 안 됨)", "none", true);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
@@ -228,6 +254,7 @@ QWidget* AutoOrganizeApp::build_action_bar() {
     style_secondary_button(exit_btn_, 10, "#555555");
     undo_btn_->setEnabled(false);
     history_btn_->setEnabled(false);
+    exit_btn_->setMinimumHeight(move_btn_->sizeHint().height());  // one row of equal buttons
     for (QPushButton* button : {move_btn_, undo_btn_, history_btn_, exit_btn_}) buttons->addWidget(button);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -274,6 +301,7 @@ QWidget* AutoOrganizeApp::build_middle() {
     keyword_row->addWidget(styled_label("추천 키워드:", ui_font(9, true)));
     keyword_row->addSpacing(6);
     chip_area_ = new QWidget;
+    chip_area_->setStyleSheet(chip_sheet());
     chip_row_ = new QHBoxLayout(chip_area_);
     chip_row_->setContentsMargins(0, 0, 0, 0);
     chip_row_->setSpacing(3);
@@ -347,7 +375,7 @@ void AutoOrganizeApp::update_tab_order() {
 }
 
 bool AutoOrganizeApp::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+    if (watched == splitter_ && event->type() == QEvent::Resize) {
         place_divider();
     } else if (event->type() == QEvent::Enter) {
         // The list under the pointer takes the wheel and the arrow keys.
@@ -406,7 +434,7 @@ void AutoOrganizeApp::_on_file_select() {
     if (found == items_.cend()) return;
     current_ = *found;
     dest_.clear();
-    set_dest_label("(추천 계산 중...)", DEST_COMPUTING, true);
+    set_dest_label("(추천 계산 중...)", "computing", true);
     const QStringList keywords = extract_keywords(current_->name);
     _build_chips(keywords);
     _refresh_recs(current_->name, keywords);
@@ -430,7 +458,7 @@ void AutoOrganizeApp::_build_chips(const QStringList& keywords) {
             button->setFlat(true);
             button->setCursor(Qt::PointingHandCursor);
             button->setAutoDefault(true);
-            button->setStyleSheet(chip_style(false));
+            button->setProperty("on", false);
             connect(button, &QPushButton::clicked, this, [this, keyword] { _toggle_chip(keyword); });
             chip_row_->insertWidget(int(chips_.size()), button);
             chips_.append({keyword, false, button});
@@ -443,7 +471,7 @@ void AutoOrganizeApp::_toggle_chip(const QString& keyword) {
     for (Chip& chip : chips_) {
         if (chip.keyword != keyword) continue;
         chip.on = !chip.on;
-        chip.button->setStyleSheet(chip_style(chip.on));
+        set_style_state(chip.button, "on", chip.on);
         break;
     }
     _refresh_recs(current_name(), chip_keywords());
@@ -493,9 +521,9 @@ void AutoOrganizeApp::_refresh_recs(const QString& name, const QStringList& keyw
     } else {
         dest_.clear();
         if (ranking.index_learning)
-            set_dest_label("⏳ 폴더 인덱싱 중...", DEST_LEARNING, true);
+            set_dest_label("⏳ 폴더 인덱싱 중...", "learning", true);
         else
-            set_dest_label("(추천 없음 — 우측에서 직접 선택)", DEST_NONE, true);
+            set_dest_label("(추천 없음 — 우측에서 직접 선택)", "none", true);
     }
     if (ranking.index_learning && name == current_name()) {
         retry_name_ = name;
@@ -515,14 +543,12 @@ void AutoOrganizeApp::_on_rec_sel() {
 void AutoOrganizeApp::_select(const QString& folder) {
     set_destination(folder);
     // Reveal the folder in the tree when it is there.
-    for (QTreeWidgetItemIterator it(tree_view_); *it; ++it) {
-        if ((*it)->data(0, PathRole).toString() != folder) continue;
-        for (QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent()) up->setExpanded(true);
-        const QSignalBlocker quiet(tree_view_);
-        tree_view_->setCurrentItem(*it);
-        tree_view_->scrollToItem(*it);
-        break;
-    }
+    QTreeWidgetItem* node = tree_nodes_.value(folder);
+    if (!node) return;
+    for (QTreeWidgetItem* up = node->parent(); up; up = up->parent()) up->setExpanded(true);
+    const QSignalBlocker quiet(tree_view_);
+    tree_view_->setCurrentItem(node);
+    tree_view_->scrollToItem(node);
 }
 
 void AutoOrganizeApp::_on_tree_sel() {
@@ -534,17 +560,17 @@ void AutoOrganizeApp::_on_tree_sel() {
 void AutoOrganizeApp::set_destination(const QString& folder) {
     dest_ = folder;
     if (folder.isEmpty())
-        set_dest_label("(선택 안 됨)", DEST_NONE, true);
+        set_dest_label("(선택 안 됨)", "none", true);
     else
-        set_dest_label(to_win_path(folder), DEST_CHOSEN, false);
+        set_dest_label(wrappable_path(folder), "chosen", false);
 }
 
-void AutoOrganizeApp::set_dest_label(const QString& text, const char* colour, bool translate) {
+void AutoOrganizeApp::set_dest_label(const QString& text, const char* state, bool translate) {
     if (translate)
         set_caption(dest_label_, text);
     else
         dest_label_->setText(text);
-    dest_label_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(colour)));
+    set_style_state(dest_label_, "state", QString::fromLatin1(state));
 }
 
 void AutoOrganizeApp::_on_max(int count) {
@@ -563,12 +589,14 @@ void AutoOrganizeApp::_build_tree() {
         for (const TreeNode& child : node.children) {
             auto* item = new QTreeWidgetItem(parent, {child.text});
             item->setData(0, PathRole, child.path);
+            if (!tree_nodes_.contains(child.path)) tree_nodes_.insert(child.path, item);  // the first node wins
             if (child.rule) style_rule_node(item);
             add(item, child);
         }
     };
     auto* top = new QTreeWidgetItem(tree_view_, {root.text});
     top->setData(0, PathRole, root.path);
+    tree_nodes_.insert(root.path, top);
     add(top, root);
     top->setExpanded(true);
 }

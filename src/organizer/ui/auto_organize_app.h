@@ -3,6 +3,7 @@
 // keyword chips and ranked destinations with reasons; a tree of the Desktop's folders for
 // choosing by hand; moving with one click, undo and the move history.
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -131,7 +132,8 @@ private:
     void _build_tree();
     void _select(const QString& folder);
     void set_destination(const QString& folder);
-    void set_dest_label(const QString& text, const char* colour, bool translate);
+    // state: "none", "computing", "learning" or "chosen" (the colour).
+    void set_dest_label(const QString& text, const char* state, bool translate);
     void clear_recommendations();
     void update_caption();
     void update_tab_order();
@@ -149,6 +151,7 @@ private:
     std::optional<FolderEntry> current_;
     QString dest_;
     QList<Chip> chips_;
+    QHash<QString, QTreeWidgetItem*> tree_nodes_;  // folder -> its first tree node
     MoveHistory history_;
     QString retry_name_;
     QStringList retry_keywords_;

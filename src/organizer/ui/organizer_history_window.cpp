@@ -51,6 +51,7 @@ OrganizerHistoryWindow::OrganizerHistoryWindow(AutoOrganizeApp* owner)
     table_->setColumnWidth(After, 250);
     table_->setColumnWidth(Status, 70);
     table_->header()->setStretchLastSection(false);
+    table_->header()->setSectionResizeMode(After, QHeaderView::Stretch);  // spare width to the longest paths
     auto* list_box = new QVBoxLayout;
     list_box->setContentsMargins(12, 8, 12, 8);
     list_box->addWidget(table_);
@@ -94,6 +95,7 @@ void OrganizerHistoryWindow::_fill() {
             table_, {record.fn, to_win_path(record.src), record.wdst,
                      record.undone ? QStringLiteral("되돌림") : QStringLiteral("이동됨")});
         row->setTextAlignment(Status, Qt::AlignCenter);
+        for (int c = Name; c < Status; ++c) row->setToolTip(c, row->text(c));  // whole paths of elided cells
         if (record.undone)
             for (int c = Name; c <= Status; ++c) row->setForeground(c, QColor(QStringLiteral("#999999")));
     }

@@ -55,6 +55,12 @@ QStringList column(const QTreeWidget* view, int c) {
     return out;
 }
 
+// The text colour a widget is drawn with.
+QString ink(QWidget* w) {
+    w->ensurePolished();
+    return w->palette().color(w->foregroundRole()).name();
+}
+
 QTreeWidgetItem* find_row(QTreeWidget* view, const QString& ending) {
     for (QTreeWidgetItemIterator it(view); *it; ++it)
         if ((*it)->text(0).endsWith(ending)) return *it;
@@ -168,8 +174,8 @@ TEST_F(OrganizerFixture, ChooseMoveUndoAndMoveBackFromTheHistoryWindow) {
     EXPECT_EQ(app->rec_list()->topLevelItem(0)->text(1), "진행중인_연구비처리");
     EXPECT_EQ(app->rec_list()->topLevelItem(0)->text(2), "규칙매칭");
     EXPECT_EQ(app->destination(), research_money);
-    EXPECT_EQ(app->dest_label()->text(), to_win_path(research_money));
-    EXPECT_TRUE(app->dest_label()->styleSheet().contains("#0a7d33"));
+    EXPECT_EQ(app->dest_label()->text().remove(QChar(0x200B)), to_win_path(research_money));  // breaks after separators
+    EXPECT_EQ(ink(app->dest_label()), "#0a7d33");
     ASSERT_NE(app->folder_tree()->currentItem(), nullptr);
     EXPECT_EQ(app->folder_tree()->currentItem()->text(0), "📁 진행중인_연구비처리    〈추천 폴더〉");
 
@@ -183,7 +189,8 @@ TEST_F(OrganizerFixture, ChooseMoveUndoAndMoveBackFromTheHistoryWindow) {
     EXPECT_EQ(app->chip_keywords(), QStringList({"Report", "증착조건", "ALD", "박막"}));
     app->chips()[2]->click();
     EXPECT_EQ(app->active_keywords(), QStringList({"ALD"}));
-    EXPECT_TRUE(app->chips()[2]->styleSheet().contains("background: #1565C0"));
+    EXPECT_EQ(ink(app->chips()[2]), "#ffffff");
+    EXPECT_EQ(ink(app->chips()[1]), "#003399");
     const QStringList reasons = column(app->rec_list(), 2);
     EXPECT_TRUE(reasons.contains("규칙매칭"));
     EXPECT_TRUE(column(app->rec_list(), 1).contains("ALD_공정")) << column(app->rec_list(), 1).join('|').toStdString();
@@ -300,7 +307,7 @@ TEST_F(OrganizerFixture, LastMoveCountsUndoneRecordsAndAFailedMoveChangesNothing
     EXPECT_EQ(last_box_text(), "모든 항목 정리 완료!  (3개 이동)");
     EXPECT_EQ(app->item_card()->title(), "  정리할 파일/폴더  (0개)  ");
     EXPECT_EQ(app->dest_label()->text(), "(선택 안 됨)");
-    EXPECT_TRUE(app->dest_label()->styleSheet().contains("#cc0000"));
+    EXPECT_EQ(ink(app->dest_label()), "#cc0000");
     EXPECT_EQ(app->rec_list()->topLevelItemCount(), 0);
     EXPECT_EQ(app->no_keywords_label()->text(), "(추출된 키워드 없음)");
 
@@ -337,7 +344,7 @@ TEST_F(OrganizerFixture, WhileLearningOnlyRuleFoldersThenTheListFillsByItself) {
     select_item("잡동사니_회의록.txt");
     EXPECT_EQ(app->rec_list()->topLevelItemCount(), 0);
     EXPECT_EQ(app->dest_label()->text(), "⏳ 폴더 인덱싱 중...");
-    EXPECT_TRUE(app->dest_label()->styleSheet().contains("#cc6600"));
+    EXPECT_EQ(ink(app->dest_label()), "#cc6600");
     EXPECT_TRUE(app->retry_pending());
 
     gate->release();
