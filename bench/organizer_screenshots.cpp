@@ -26,6 +26,7 @@
 #include "organizer/ui/auto_organize_app.h"
 #include "organizer/ui/organizer_history_window.h"
 #include "settings/config.h"
+#include "private_home.h"
 
 using namespace kelvora;
 
@@ -88,9 +89,7 @@ bool save(QWidget* window, const QString& file) {
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    if (!home.isValid()) return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("USERPROFILE", home.path().toLocal8Bit());
+    if (!bench::use_private_home(home, false)) return 1;
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();

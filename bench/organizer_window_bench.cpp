@@ -29,6 +29,7 @@
 #include "organizer/ui/auto_organize_app.h"
 #include "settings/config.h"
 #include "user_tree_generator.h"
+#include "private_home.h"
 
 using namespace kelvora;
 
@@ -70,10 +71,7 @@ double percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    if (!home.isValid()) return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("USERPROFILE", home.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::use_private_home(home, true)) return 1;
     QApplication app(argc, argv);
 
     const QString root = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + "/kelvora-bench-tree")

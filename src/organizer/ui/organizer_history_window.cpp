@@ -6,7 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -28,20 +28,8 @@ enum Column { Name, Before, After, Status };
 
 OrganizerHistoryWindow::OrganizerHistoryWindow(AutoOrganizeApp* owner)
     : QWidget(owner->window(), Qt::Window), owner_(owner) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    set_title(this, "처리 내역 (이동 전/후)");
-    // The shared style sheet resets a child window's palette; its own sheet keeps the page.
-    setObjectName(QStringLiteral("MoveHistory"));
-    setStyleSheet(QStringLiteral("QWidget#MoveHistory { background: %1; }").arg(QLatin1String(PAGE_BG)));
-    apply_window_icon(this);
-    resize(880, 520);
-    setMinimumSize(640, 360);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(header_band("  처리 내역  ·  이동 전 → 이동 후", 12, 8));
-
+    const HistoryFrame frame =
+        build_history_frame(this, "처리 내역 (이동 전/후)", "  처리 내역  ·  이동 전 → 이동 후", {880, 520}, {640, 360});
     table_ = make_list_view(10, 4);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setHeaderLabels({tr_heading("파일/폴더"), tr_heading("이동 전(원위치)"), tr_heading("이동 후"), tr_heading("상태")});
@@ -52,38 +40,27 @@ OrganizerHistoryWindow::OrganizerHistoryWindow(AutoOrganizeApp* owner)
     table_->setColumnWidth(Status, 70);
     table_->header()->setStretchLastSection(false);
     table_->header()->setSectionResizeMode(After, QHeaderView::Stretch);  // spare width to the longest paths
-    auto* list_box = new QVBoxLayout;
-    list_box->setContentsMargins(12, 8, 12, 8);
-    list_box->addWidget(table_);
-    column->addLayout(list_box, 1);
-
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 8, 12, 8);
-    bar->setSpacing(0);
-    summary_ = styled_label({}, ui_font(9));
-    bar->addWidget(summary_);
-    bar->addStretch(1);
-    undo_ = tr_button("↩ 선택 항목 되돌리기");
-    undo_->setObjectName(QStringLiteral("HistU"));
-    undo_->setFont(ui_font(10, true));
+    frame.list_box->addWidget(table_);
+    summary_ = frame.summary;
+    undo_ = frame.undo;
     undo_->setAutoDefault(true);
-    undo_->setStyleSheet(QStringLiteral("QPushButton#HistU { padding: 6px 12px; }"));
-    bar->addWidget(undo_);
-    bar->addSpacing(8);
-    close_ = tr_button("닫기");
+    close_ = frame.close;
     close_->setAutoDefault(true);
-    bar->addWidget(close_);
-    column->addLayout(bar);
 
     connect(undo_, &QPushButton::clicked, this, &OrganizerHistoryWindow::_undo_selected);
-    connect(close_, &QPushButton::clicked, this, &QWidget::close);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     setTabOrder(table_, undo_);
     setTabOrder(undo_, close_);
 
     _fill();
     show_over_owner(this, owner->window());
     table_->setFocus();
+}
+
+void OrganizerHistoryWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void OrganizerHistoryWindow::_fill() {

@@ -28,6 +28,10 @@ public:
     QPushButton* undo_button() const { return undo_; }
     QPushButton* close_button() const { return close_; }
 
+protected:
+    // Esc closes the window.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QPointer<AutoOrganizeApp> owner_;
     QTreeWidget* table_ = nullptr;

@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <future>
 
+#include "app/ui/home_window.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
 #include "organizer/folder_profile_index.h"
@@ -269,10 +271,15 @@ TEST_F(OrganizerFixture, ChooseMoveUndoAndMoveBackFromTheHistoryWindow) {
     EXPECT_EQ(app->undo_button()->text(), "↩  되돌리기 (1)");
     EXPECT_EQ(app->items().size(), 6);
 
-    // The history window goes with the organizer.
-    QPointer<OrganizerHistoryWindow> alive(history);
+    // Esc closes a history window; the others go with the organizer.
+    QPointer<OrganizerHistoryWindow> first(history);
+    QTest::keyClick(history->table(), Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    QPointer<OrganizerHistoryWindow> second(app->_show_history());
+    ASSERT_FALSE(second.isNull());
     delete window;
-    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(second.isNull());
 }
 
 TEST_F(OrganizerFixture, LastMoveCountsUndoneRecordsAndAFailedMoveChangesNothing) {
@@ -378,6 +385,11 @@ TEST_F(OrganizerFixture, KeyboardTabOrderEnterMovesAndFolderActions) {
     for (QTreeWidget* list : {app->item_list(), app->rec_list(), app->folder_tree()})
         EXPECT_FALSE(list->tabKeyNavigation());
 
+    // The list under the pointer takes the keyboard.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(app->rec_list()->viewport(), &enter);
+    EXPECT_EQ(window->focusWidget(), app->rec_list());
+
     // Enter on the item list asks to move the current item; "no" leaves it.
     answers = {QMessageBox::No};
     boxes.clear();
@@ -427,6 +439,30 @@ TEST_F(OrganizerFixture, SourceChangeRescansAndAnUndoReturnsToTheEarlierSource) 
     chosen.clear();  // the chooser cancelled
     app->_change_src();
     EXPECT_EQ(app->source_folder(), other);
+}
+
+TEST(OrganizerFromHome, TheCardOpensTheOrganizerAndTheHomeWindowComesBack) {
+    ScopedHome home;
+    home.dir().write("Desktop/보고서.hwp", "x");
+    FolderProfileIndex index;
+    QPointer<QWidget> root = new QWidget;
+    auto* homeWindow = new HomeWindow(root, &index);
+    QString seenTitle;
+    bool homeHidden = false;
+    // Closes the organizer once it is up, from inside the flow's wait.
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "[Kelvora] 파일 및 폴더 자동정리") {
+                seenTitle = w->windowTitle();
+                homeHidden = !homeWindow->isVisible();
+                w->close();
+            }
+    });
+    homeWindow->_run_organize();
+    EXPECT_EQ(seenTitle, "[Kelvora] 파일 및 폴더 자동정리");
+    EXPECT_TRUE(homeHidden);
+    EXPECT_TRUE(homeWindow->isVisible());
+    delete root;
 }
 
 }  // namespace
