@@ -200,7 +200,7 @@ MoveResult copy_and_remove(const QString& item, const QString& folder, const QSt
     QString failed_path;
     if (!remove_tree(source, hooks, &failed_path, &error)) {
         placed.status = MoveStatus::MovedLeavingRemains;
-        placed.error = QStringLiteral("%1 에 옮겨졌지만 원래 위치의 일부를 지우지 못했습니다:\n%2 (%3)")
+        placed.error = QStringLiteral("%1 에 복사했지만 원래 위치에서 지우지 못한 항목이 남아 있습니다:\n%2 (%3)")
                            .arg(placed.target, failed_path, error);
     }
     return placed;
