@@ -29,15 +29,6 @@ qsizetype code_points(const QString& s) {
     return n;
 }
 
-// The same folder written two ways ("a/b/" and "a/./b") is one destination.
-QString path_key(const QString& path) {
-#ifdef Q_OS_WIN
-    return QDir::cleanPath(QDir::fromNativeSeparators(path)).toCaseFolded();
-#else
-    return QDir::cleanPath(path);
-#endif
-}
-
 }  // namespace
 
 bool is_existing_folder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
@@ -80,7 +71,8 @@ QList<Destination> merge_destinations(const QList<DestinationCandidate>& candida
     QList<DestinationCandidate> merged;
     QHash<QString, qsizetype> position;
     for (const DestinationCandidate& c : candidates) {
-        const QString key = path_key(c.path);
+        // The same folder written two ways ("a/b/" and "a/./b") is one destination.
+        const QString key = entry_path_key(c.path);
         const auto it = position.constFind(key);
         if (it == position.cend()) {
             position.insert(key, merged.size());

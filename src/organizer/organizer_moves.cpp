@@ -31,17 +31,8 @@ fs::file_type type_of(const fs::path& p) {
     return fs::symlink_status(p, ec).type();
 }
 
-// Path comparison as the file system does it (letter case ignored on Windows).
-QString comparable(const QString& path) {
-#ifdef Q_OS_WIN
-    return QDir::cleanPath(QDir::fromNativeSeparators(path)).toCaseFolded();
-#else
-    return QDir::cleanPath(path);
-#endif
-}
-
 bool is_inside_or_same(const QString& path, const QString& folder) {
-    const QString p = comparable(path), f = comparable(folder);
+    const QString p = entry_path_key(path), f = entry_path_key(folder);
     return p == f || p.startsWith(f.endsWith(u'/') ? f : f + u'/');
 }
 
@@ -200,7 +191,7 @@ MoveResult copy_and_remove(const QString& item, const QString& folder, const QSt
     QString failed_path;
     if (!remove_tree(source, hooks, &failed_path, &error)) {
         placed.status = MoveStatus::MovedLeavingRemains;
-        placed.error = QStringLiteral("%1 에 옮겨졌지만 원래 위치의 일부를 지우지 못했습니다:\n%2 (%3)")
+        placed.error = QStringLiteral("%1 에 복사했지만 원래 위치에서 지우지 못한 항목이 남아 있습니다:\n%2 (%3)")
                            .arg(placed.target, failed_path, error);
     }
     return placed;
@@ -230,7 +221,7 @@ MoveResult move_item(const QString& item, const QString& folder, const QString& 
     const QString real_item = QDir(real_parent).filePath(info.fileName()), real_folder = real_path(folder);
     if (is_folder && is_inside_or_same(real_folder, real_item))
         return {MoveStatus::Failed, {}, QStringLiteral("폴더를 자기 자신이나 그 하위 폴더로 옮길 수 없음")};
-    if (comparable(real_parent) == comparable(real_folder))
+    if (same_entry_path(real_parent, real_folder))
         return {MoveStatus::Failed, {}, QStringLiteral("이미 그 폴더 안에 있음")};
 
     if (!hooks.force_copy) {

@@ -115,13 +115,12 @@ bool entry_exists(const QString& path, QString* error) {
 
 #endif
 
-bool same_entry_path(const QString& a, const QString& b) {
+QString entry_path_key(const QString& path) {
 #ifdef Q_OS_WIN
-    auto norm = [](const QString& p) { return QDir::toNativeSeparators(QDir::cleanPath(p)).toCaseFolded(); };
+    return QDir::cleanPath(QDir::fromNativeSeparators(path)).toCaseFolded();
 #else
-    auto norm = [](const QString& p) { return QDir::cleanPath(p); };
+    return QDir::cleanPath(path);
 #endif
-    return norm(a) == norm(b);
 }
 
 }  // namespace kelvora

@@ -34,9 +34,12 @@ RenameResult rename_no_replace(const QString& from, const QString& to);
 // rename could be replaced. Exposed for tests.
 RenameResult rename_no_replace_fallback(const QString& from, const QString& to);
 
-// Whether two paths name the same entry: equal after normalisation (redundant separators
-// and dot components removed), and on Windows also after folding the letter case.
-bool same_entry_path(const QString& a, const QString& b);
+// A path in the form in which paths of the same entry are equal: "/" separators, redundant
+// separators and dot components removed, and on Windows the letter case folded.
+QString entry_path_key(const QString& path);
+
+// Whether two paths name the same entry: equal entry_path_key.
+inline bool same_entry_path(const QString& a, const QString& b) { return entry_path_key(a) == entry_path_key(b); }
 
 // Whether anything exists at `path`, a dangling link included. On a failure other than
 // "not found" returns false and sets *error to the system's reason.
