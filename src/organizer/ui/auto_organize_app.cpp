@@ -208,6 +208,7 @@ QWidget* AutoOrganizeApp::build_source_row() {
         button->setFont(ui_font(9));
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(link_button_style());
+        button->setAutoDefault(true);  // Enter presses the focused button
     }
     row->addWidget(open_btn_);
     row->addSpacing(6);
