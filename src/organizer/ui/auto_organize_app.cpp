@@ -32,6 +32,7 @@
 #include "organizer/shortcut_target.h"
 #include "organizer/ui/organizer_history_window.h"
 #include "organizer/ui/organizer_widgets.h"
+#include "rename/safe_rename.h"
 #include "rename/ui/rename_widgets.h"
 
 namespace kelvora {
@@ -306,6 +307,9 @@ QWidget* AutoOrganizeApp::build_middle() {
     chip_row_ = new QHBoxLayout(chip_area_);
     chip_row_->setContentsMargins(0, 0, 0, 0);
     chip_row_->setSpacing(3);
+    no_keywords_ = styled_label("(추출된 키워드 없음)", ui_font(9), "#999999");
+    no_keywords_->hide();
+    chip_row_->addWidget(no_keywords_);
     chip_row_->addStretch(1);
     keyword_row->addWidget(chip_area_, 1);
     keyword_row->addSpacing(6);
@@ -444,27 +448,29 @@ void AutoOrganizeApp::_on_file_select() {
 // ---- chips
 
 void AutoOrganizeApp::_build_chips(const QStringList& keywords) {
-    for (Chip& chip : chips_) delete chip.button;
+    // Chip buttons are kept and relabelled: making new ones on every selection costs more
+    // than the ranking.
     chips_.clear();
-    if (no_keywords_) {
-        delete no_keywords_;
-        no_keywords_ = nullptr;
-    }
-    if (keywords.isEmpty()) {
-        no_keywords_ = styled_label("(추출된 키워드 없음)", ui_font(9), "#999999");
-        chip_row_->insertWidget(0, no_keywords_);
-    } else {
-        for (const QString& keyword : keywords) {
-            auto* button = new QPushButton(QStringLiteral("  ") + keyword + QStringLiteral("  "));
+    no_keywords_->setVisible(keywords.isEmpty());
+    for (qsizetype i = 0; i < keywords.size(); ++i) {
+        if (i == chip_pool_.size()) {
+            auto* button = new QPushButton;
             button->setFlat(true);
             button->setCursor(Qt::PointingHandCursor);
             button->setAutoDefault(true);
-            button->setProperty("on", false);
-            connect(button, &QPushButton::clicked, this, [this, keyword] { _toggle_chip(keyword); });
-            chip_row_->insertWidget(int(chips_.size()), button);
-            chips_.append({keyword, false, button});
+            connect(button, &QPushButton::clicked, this, [this, i] {
+                if (i < chips_.size()) _toggle_chip(chips_[i].keyword);
+            });
+            chip_row_->insertWidget(int(i) + 1, button);  // after the "no keywords" label
+            chip_pool_.append(button);
         }
+        QPushButton* button = chip_pool_[i];
+        button->setText(QStringLiteral("  ") + keywords[i] + QStringLiteral("  "));
+        set_style_state(button, "on", false);
+        button->show();
+        chips_.append({keywords[i], false, button});
     }
+    for (qsizetype i = keywords.size(); i < chip_pool_.size(); ++i) chip_pool_[i]->hide();
     update_tab_order();
 }
 
@@ -507,9 +513,21 @@ void AutoOrganizeApp::clear_recommendations() {
 void AutoOrganizeApp::_refresh_recs(const QString& name, const QStringList& keywords) {
     clear_recommendations();
     retry_->stop();
-    const DestinationRanking ranking =
-        index_ ? rank_destinations(name, keywords, active_keywords(), *index_, desktop_, source_, max_n_)
+    // A folder can't go into itself: it and its subfolders leave the list, and a longer
+    // ranking fills the places they leave.
+    const bool folder_item = current_ && current_->is_dir && current_->name == name;
+    DestinationRanking ranking =
+        index_ ? rank_destinations(name, keywords, active_keywords(), *index_, desktop_, source_,
+                                   folder_item ? 2 * max_n_ : max_n_)
                : DestinationRanking{};
+    if (folder_item) {
+        const QString item = entry_path_key(current_->path);
+        ranking.destinations.removeIf([&](const Destination& d) {
+            const QString key = entry_path_key(d.path);
+            return key == item || key.startsWith(item + QLatin1Char('/'));
+        });
+        ranking.destinations = ranking.destinations.mid(0, max_n_);
+    }
     int rank = 0;
     for (const Destination& found : ranking.destinations) {
         auto* row = new QTreeWidgetItem(recs_view_, {QString::number(++rank), current_folder_name(found.path), found.reason});

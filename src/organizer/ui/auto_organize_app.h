@@ -150,7 +150,8 @@ private:
     FolderEntries items_;
     std::optional<FolderEntry> current_;
     QString dest_;
-    QList<Chip> chips_;
+    QList<Chip> chips_;              // the current item's chips, in keyword order
+    QList<QPushButton*> chip_pool_;  // every chip button made so far
     QHash<QString, QTreeWidgetItem*> tree_nodes_;  // folder -> its first tree node
     MoveHistory history_;
     QString retry_name_;

@@ -186,6 +186,11 @@ TEST_F(OrganizerFixture, ChooseMoveUndoAndMoveBackFromTheHistoryWindow) {
     EXPECT_EQ(column(app->rec_list(), 1).value(0), "회의록");
     EXPECT_TRUE(column(app->rec_list(), 2).value(0).startsWith("학습 · ")) << column(app->rec_list(), 2).join('|').toStdString();
 
+    // A folder is never proposed as its own destination, nor any folder inside it.
+    home.dir().mkdir("Desktop/회의록/회의록 2024");
+    select_item("  📁  회의록");
+    for (const QString& folder : column(app->rec_list(), 1)) EXPECT_FALSE(folder.startsWith("회의록")) << folder.toStdString();
+
     // A chip on: only its word is the query; the rule still looks at the whole name.
     select_item("ALD_박막_증착조건_Report_V3final_ald.docx");
     EXPECT_EQ(app->chip_keywords(), QStringList({"Report", "증착조건", "ALD", "박막"}));
