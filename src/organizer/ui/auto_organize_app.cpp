@@ -125,10 +125,10 @@ AutoOrganizeApp::AutoOrganizeApp(QWidget* window, const OrganizerConfig& setting
     QRect place = organizer_geometry(screen ? std::optional<QSize>(screen->geometry().size()) : std::nullopt);
     if (screen) place.translate(screen->geometry().topLeft());
     window->setGeometry(place);
-    raise_briefly(window, ON_TOP_MS);
     apply_window_icon(window);
     apply_modern_style(window);
 
+    // Nothing to organize: the window goes before it was ever shown.
     items_ = _scan_source(source_, *hooks_.own_executable);
     if (items_.isEmpty()) {
         show_info(window, "알림", QStringLiteral("정리할 파일/폴더가 없습니다.\n") + source_);
@@ -150,6 +150,7 @@ AutoOrganizeApp::AutoOrganizeApp(QWidget* window, const OrganizerConfig& setting
     _build_tree();
     _populate_file_list();
     _update_idx_label();
+    raise_briefly(window, ON_TOP_MS);
 }
 
 AutoOrganizeApp::~AutoOrganizeApp() = default;
