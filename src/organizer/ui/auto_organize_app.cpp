@@ -124,7 +124,8 @@ AutoOrganizeApp::AutoOrganizeApp(QWidget* window, const OrganizerConfig& setting
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     QRect place = organizer_geometry(screen ? std::optional<QSize>(screen->geometry().size()) : std::nullopt);
     if (screen) place.translate(screen->geometry().topLeft());
-    window->setGeometry(place);
+    window->resize(place.size());
+    window->move(place.topLeft());  // the frame's corner, as the window manager places it
     apply_window_icon(window);
     apply_modern_style(window);
 
