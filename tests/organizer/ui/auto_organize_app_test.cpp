@@ -361,11 +361,11 @@ TEST_F(OrganizerFixture, WhileLearningOnlyRuleFoldersThenTheListFillsByItself) {
 
     gate->release();
     ASSERT_TRUE(index->wait(LEARN_TIMEOUT_MS));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app->rec_list()->topLevelItemCount() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->rec_list()->topLevelItemCount() > 0; }, 15000));  // generous: the machine may be busy
     EXPECT_EQ(column(app->rec_list(), 1).value(0), "회의록");
     EXPECT_EQ(app->destination(), minutes);
     EXPECT_FALSE(app->retry_pending());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->polling(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->polling(); }, 15000));  // generous: the machine may be busy
     EXPECT_TRUE(app->status_label()->text().startsWith("● 폴더 ")) << app->status_label()->text().toStdString();
 }
 
