@@ -663,11 +663,13 @@ void AutoOrganizeApp::_move() {
     const QString question = QStringLiteral("[%1] %2\n\n→ %3\\\n\n이동하시겠습니까?").arg(kind, item.name, to_win_path(dest_));
     if (!ask_yes_no(window_, "이동 확인", question)) return;
 
-    const MoveResult moved = history_.move(item.path, source_, dest_);
+    const MoveResult moved = history_.move(item.path, source_, dest_, hooks_.moves);
     if (!moved.arrived()) {
         show_error(window_, "오류", kind + QStringLiteral(" 이동 실패:\n") + moved.error);
         return;
     }
+    // Moved, but part of the original could not be removed: the complete copy counts as
+    // the move, and the user learns what is left where.
     if (moved.status == MoveStatus::MovedLeavingRemains) show_warning(window_, "경고", moved.error);
 
     // Take the row out and go on with its neighbour: the one below, else the one above.
@@ -701,7 +703,9 @@ void AutoOrganizeApp::_move() {
                   QStringLiteral("모든 항목 정리 완료!  (%1개 이동)").arg(history_.records().size()));
 }
 
-RevertTally AutoOrganizeApp::_revert_hist(const QList<int>& records) { return history_._revert_hist(records); }
+RevertTally AutoOrganizeApp::_revert_hist(const QList<int>& records) {
+    return history_._revert_hist(records, hooks_.moves);
+}
 
 void AutoOrganizeApp::_undo() {
     const int last = history_.last_active();

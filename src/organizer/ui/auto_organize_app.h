@@ -44,6 +44,8 @@ struct OrganizerHooks {
     std::function<void(const QString& folder)> open_folder;
     // The running executable's own file name, never listed (default: this program's).
     std::optional<QString> own_executable;
+    // How moves and move-backs reach the file system (default: plain moves).
+    MoveHooks moves;
 };
 
 class AutoOrganizeApp : public QObject {

@@ -81,6 +81,7 @@ struct OrganizerFixture : ::testing::Test {
     std::unique_ptr<AutoOrganizeApp> app;
     QStringList opened;  // folders handed to the file manager
     QString chosen;      // what the folder chooser answers
+    MoveHooks moves;     // how the window's moves reach the disk
 
     void SetUp() override {
         desktop = home.dir().mkdir("Desktop");
@@ -132,6 +133,7 @@ struct OrganizerFixture : ::testing::Test {
         hooks.open_folder = [this](const QString& folder) { opened << folder; };
         hooks.choose_folder = [this](QWidget*, const QString&) { return chosen; };
         hooks.own_executable = QStringLiteral("kelvora");
+        hooks.moves = moves;
         window = new_tool_window(nullptr);
         app = std::make_unique<AutoOrganizeApp>(window, s, index.get(), hooks);
     }
@@ -329,6 +331,28 @@ TEST_F(OrganizerFixture, LastMoveCountsUndoneRecordsAndAFailedMoveChangesNothing
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].title, "경고");
     EXPECT_EQ(boxes[0].text, "이동할 파일/폴더를 목록에서 선택해주세요.");
+}
+
+TEST_F(OrganizerFixture, AMoveThatLeavesRemainsIsRecordedAndReported) {
+    learn();
+    const QString source = home.dir().mkdir("inbox");
+    home.dir().write("inbox/자료/견적서_1.pdf", "1");
+    home.dir().write("inbox/자료/견적서_2.pdf", "2");
+    // As across volumes: copied, then one file of the original can't be removed.
+    moves.force_copy = true;
+    moves.remove_entry = [](const QString& path) { return !path.endsWith("견적서_2.pdf"); };
+    open(settings(source));
+    ASSERT_TRUE(window);
+    app->folder_tree()->setCurrentItem(find_row(app->folder_tree(), "📁 회의록"));
+    boxes.clear();
+    app->_move();
+    ASSERT_EQ(boxes.size(), 3);  // the question, the warning, and "all done"
+    EXPECT_EQ(boxes[1].title, "경고");
+    EXPECT_TRUE(boxes[1].text.contains("견적서_2.pdf")) << boxes[1].text.toStdString();
+    EXPECT_TRUE(QFile::exists(minutes + "/자료/견적서_1.pdf"));
+    EXPECT_TRUE(QFile::exists(minutes + "/자료/견적서_2.pdf"));
+    ASSERT_EQ(app->history().records().size(), 1);
+    EXPECT_EQ(app->undo_button()->text(), "↩  되돌리기 (1)");
 }
 
 TEST_F(OrganizerFixture, AnEmptySourceFolderClosesTheWindowAtOnce) {
