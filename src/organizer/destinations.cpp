@@ -1,8 +1,6 @@
 #include "organizer/destinations.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include "organizer/folder_profile_index.h"
 #include "organizer/name_tokens.h"
 #include "rename/safe_rename.h"
+#include "suggest/line_tools.h"
 
 namespace kelvora {
 
@@ -22,16 +21,7 @@ constexpr double SEARCH_KEYWORD_STEP = 0.06;
 constexpr double SEARCH_RANK_STEP = 0.02;
 constexpr int SEARCH_KEYWORDS = 3;
 
-qsizetype code_points(const QString& s) {
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < s.size(); ++i)
-        if (!s[i].isLowSurrogate() || i == 0 || !s[i - 1].isHighSurrogate()) ++n;
-    return n;
-}
-
 }  // namespace
-
-bool is_existing_folder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 QStringList extract_keywords(const QString& filename, int max_kw) {
     static const QRegularExpression separators(QStringLiteral("[_\\-\\s\\.\\(\\)\\[\\]]+"),
@@ -47,13 +37,13 @@ QStringList extract_keywords(const QString& filename, int max_kw) {
         QString piece = trim_unicode_space(raw).toString();
         piece.remove(date_tail);
         piece = trim_unicode_space(piece).toString();
-        if (code_points(piece) < 2 || digits_only.match(piece).hasMatch()) continue;
+        if (char_count(piece) < 2 || digits_only.match(piece).hasMatch()) continue;
         const QString lower = piece.toLower();
         if (version.match(lower).hasMatch() || STOPWORDS().contains(lower)) continue;
         pieces.append(piece);
     }
     std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const QString& a, const QString& b) { return code_points(a) > code_points(b); });
+                     [](const QString& a, const QString& b) { return char_count(a) > char_count(b); });
     QStringList out;
     QSet<QString> seen;
     for (const QString& piece : pieces) {
@@ -101,6 +91,13 @@ DestinationRanking rank_destinations(const QString& filename, const QStringList&
                                      const QString& desktop, const QString& source, int max_n,
                                      const FolderCheck& is_folder) {
     DestinationRanking ranking;
+    // The learned step and the merge ask about the same folders: ask the file system once.
+    QHash<QString, bool> known;
+    const FolderCheck& ask = folder_check_or_default(is_folder);
+    const FolderCheck check = [&](const QString& path) {
+        const auto it = known.constFind(path);
+        return it != known.cend() ? *it : *known.insert(path, ask(path));
+    };
     const bool ready = index.ready();
     ranking.index_learning = !ready;
     if (max_n <= 0) return ranking;
@@ -111,7 +108,7 @@ DestinationRanking rank_destinations(const QString& filename, const QStringList&
         try {
             const QString query = active_keywords.isEmpty() ? filename : active_keywords.join(u' ');
             const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-            const QList<Recommendation> learned = index.recommend(query, 2 * max_n, now, is_folder);
+            const QList<Recommendation> learned = index.recommend(query, 2 * max_n, now, check);
             double best = 0;
             for (const Recommendation& r : learned) best = std::max(best, r.score);
             const double scale = best > 0 ? best : 1.0;
@@ -122,7 +119,7 @@ DestinationRanking rank_destinations(const QString& filename, const QStringList&
         }
     }
     try {
-        for (const RuleCandidate& r : tav_recommendations(filename, desktop, max_n, is_folder))
+        for (const RuleCandidate& r : tav_recommendations(filename, desktop, max_n, check))
             candidates.append({r.path, RULE_SCALE * r.score, QStringLiteral("규칙매칭")});
     } catch (...) {
     }
@@ -138,7 +135,7 @@ DestinationRanking rank_destinations(const QString& filename, const QStringList&
         }
     }
     try {
-        ranking.destinations = merge_destinations(candidates, source, max_n, is_folder);
+        ranking.destinations = merge_destinations(candidates, source, max_n, check);
     } catch (...) {
     }
     return ranking;

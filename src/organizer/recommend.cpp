@@ -1,6 +1,7 @@
 // The learned ranking: a file name's tokens scored against the published folder profiles.
 #include <QDateTime>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "organizer/folder_profile_index.h"
@@ -13,6 +14,17 @@ constexpr double RECENT_SECONDS = 15'552'000;  // 180 days
 constexpr double RECENT_FACTOR = 1.15;
 constexpr int SHALLOW_DEPTH = 4;
 constexpr double DEPTH_FACTOR = 0.97;
+
+// 0.97 ^ (depth - 4) for folders deeper than 4, 1 above; computed once.
+double depth_factor(int depth) {
+    static const std::array<double, 64> factors = [] {
+        std::array<double, 64> f{};
+        for (size_t d = 0; d < f.size(); ++d) f[d] = int(d) > SHALLOW_DEPTH ? std::pow(DEPTH_FACTOR, int(d) - SHALLOW_DEPTH) : 1.0;
+        return f;
+    }();
+    if (depth <= SHALLOW_DEPTH) return 1.0;
+    return size_t(depth) < factors.size() ? factors[size_t(depth)] : std::pow(DEPTH_FACTOR, depth - SHALLOW_DEPTH);
+}
 
 struct Hit {
     qint32 folder;
@@ -72,7 +84,7 @@ QList<Recommendation> recommend_in_tables(const IndexTables& tables, const QStri
     for (Hit& hit : hits) {
         const FolderRecord& folder = tables.folders[size_t(hit.folder)];
         if (folder.mtime != 0 && now - folder.mtime < RECENT_SECONDS) hit.score *= RECENT_FACTOR;
-        if (folder.depth > SHALLOW_DEPTH) hit.score *= std::pow(DEPTH_FACTOR, folder.depth - SHALLOW_DEPTH);
+        hit.score *= depth_factor(folder.depth);
     }
     // Equal scores in walk order, so that the same tables always give the same list.
     const auto better = [](const Hit& a, const Hit& b) { return a.score != b.score ? a.score > b.score : a.folder < b.folder; };
