@@ -13,6 +13,7 @@
 
 #include "app/startup.h"
 #include "rename/ui/batch_rename_dialog.h"
+#include "private_home.h"
 
 using namespace kelvora;
 
@@ -39,10 +40,7 @@ Timing ms(F&& f) {
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    if (!home.isValid()) return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("USERPROFILE", home.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::use_private_home(home, true)) return 1;
     QApplication app(argc, argv);
 
     QTemporaryDir dir;

@@ -73,12 +73,17 @@ QString organizer_source_folder(const QString& stored, const QString& desktop, c
 
 std::optional<FolderEntries> list_rename_entries(const QString& folder, const QString& ownExecutable,
                                                  QString* error) {
+    return list_folder_entries(folder, EXCLUDE_ITEMS(), ownExecutable, error);
+}
+
+std::optional<FolderEntries> list_folder_entries(const QString& folder, const QStringList& excluded,
+                                                 const QString& ownExecutable, QString* error) {
     std::error_code ec;
     std::filesystem::directory_iterator it(to_fs_path(folder), ec);
     FolderEntries entries;
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         const QString name = from_fs_path(it->path().filename());
-        if (name.startsWith('.') || EXCLUDE_ITEMS().contains(name) ||
+        if (name.startsWith('.') || excluded.contains(name) ||
             (!ownExecutable.isEmpty() && name == ownExecutable))
             continue;
         std::error_code typeError;

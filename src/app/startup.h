@@ -36,8 +36,11 @@ QString rename_start_folder(const QString& lastFolder, const QString& programDir
 // The organizer's source folder: the stored one when usable, else the desktop.
 QString organizer_source_folder(const QString& stored, const QString& desktop, const QString& programDir);
 
-// Lists a folder for renaming: sorted by code point, without EXCLUDE_ITEMS, dot-names and
+// Lists a folder sorted by code point, without dot-names, the excluded names and
 // ownExecutable. On failure returns nothing and sets *error to the system's reason.
+std::optional<FolderEntries> list_folder_entries(const QString& folder, const QStringList& excluded,
+                                                 const QString& ownExecutable, QString* error = nullptr);
+// The same for renaming: without EXCLUDE_ITEMS.
 std::optional<FolderEntries> list_rename_entries(const QString& folder, const QString& ownExecutable,
                                                  QString* error = nullptr);
 

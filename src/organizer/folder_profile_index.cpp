@@ -350,7 +350,7 @@ QStringList FolderProfileIndex::search(const QString& keyword, int max_results) 
 
     std::vector<std::pair<int, const FolderRecord*>> hits;
     for (const FolderRecord& folder : snapshot->folders) {
-        if (!folder.name.contains(key)) continue;
+        if (u16_view(folder.name).find(u16_view(key)) == std::u16string_view::npos) continue;
         const int rank = folder.name == key ? 0 : folder.name.startsWith(key) ? 1 : 2;
         hits.emplace_back(rank, &folder);
     }

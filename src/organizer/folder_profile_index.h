@@ -3,6 +3,7 @@
 // kinds of file names live in each, learned once per run on a background thread.
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "organizer/folder_check.h"
 #include "organizer/folder_listing.h"
 #include "organizer/name_tokens.h"
 
@@ -66,6 +68,20 @@ struct IndexTables {
     }
 };
 
+// One learned destination of a file name.
+struct Recommendation {
+    QString path;
+    double score = 0;  // positive
+    QString reason;    // the one or two strongest matching tokens joined by "·", or "파일종류"
+};
+
+// The learned ranking over published tables at the time now (seconds since the epoch):
+// folders whose profiles share tokens with filename (its extension token included), best
+// first, at most top_n, skipping folders that is_folder rejects (at most 2 x top_n are
+// checked). Empty for a name without tokens and when nothing matches.
+QList<Recommendation> recommend_in_tables(const IndexTables& tables, const QString& filename, int top_n,
+                                          double now, const FolderCheck& is_folder = {});
+
 // Walks the roots depth-first (records of depth 1 to max_depth + 1), reusing cached
 // profiles of folders whose modification time is unchanged, writes the new cache to
 // cache_file (failures ignored) and returns the tables. Returns nothing, and writes
@@ -99,6 +115,14 @@ public:
     // names beginning with it, then the rest, each group in walk order. Empty before the
     // tables are published and for a blank keyword.
     QStringList search(const QString& keyword, int max_results = 10) const;
+
+    // Learned destinations of a file name (see recommend_in_tables) at the current time;
+    // empty while not ready. Takes the lock only to fetch the tables, so it never waits
+    // for the walk.
+    QList<Recommendation> recommend(const QString& filename, int top_n = 10) const;
+    // The same at a chosen time with a chosen folder check.
+    QList<Recommendation> recommend(const QString& filename, int top_n, double now,
+                                    const FolderCheck& is_folder) const;
 
     // The published tables, taken under the lock; null while not ready.
     std::shared_ptr<const IndexTables> tables() const;

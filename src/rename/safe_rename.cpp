@@ -30,7 +30,7 @@ namespace {
 RenameResult from_errno(int error) {
     if (error == EEXIST || error == ENOTEMPTY) return {RenameStatus::TargetExists, {}};
     if (error == ENOENT) return {RenameStatus::SourceMissing, {}};
-    return {RenameStatus::Failed, qt_error_string(error)};
+    return {RenameStatus::Failed, qt_error_string(error), error == EXDEV};
 }
 
 bool lexists(const QByteArray& path) {
@@ -103,7 +103,7 @@ RenameResult rename_no_replace(const QString& from, const QString& to) {
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return {RenameStatus::TargetExists, {}};
     if (error == ERROR_FILE_NOT_FOUND) return {RenameStatus::SourceMissing, {}};
-    return {RenameStatus::Failed, qt_error_string(int(error))};
+    return {RenameStatus::Failed, qt_error_string(int(error)), error == ERROR_NOT_SAME_DEVICE};
 }
 
 RenameResult rename_no_replace_fallback(const QString& from, const QString& to) { return rename_no_replace(from, to); }
@@ -117,12 +117,9 @@ bool entry_exists(const QString& path, QString* error) {
 
 #endif
 
-bool same_entry_path(const QString& a, const QString& b, PathRules rules) {
-    auto norm = [rules](QString p) {
-        if (rules == PathRules::Posix) return QDir::cleanPath(p);
-        return QDir::cleanPath(p.replace(u'\\', u'/')).toCaseFolded();
-    };
-    return norm(a) == norm(b);
+QString entry_path_key(const QString& path, PathRules rules) {
+    if (rules == PathRules::Posix) return QDir::cleanPath(path);
+    return QDir::cleanPath(QString(path).replace(u'\\', u'/')).toCaseFolded();
 }
 
 }  // namespace kelvora

@@ -15,6 +15,7 @@ enum class RenameStatus {
 struct RenameResult {
     RenameStatus status = RenameStatus::Failed;
     QString error;  // the system's reason when Failed
+    bool cross_volume = false;  // Failed because the two paths lie on different volumes
     bool ok() const { return status == RenameStatus::Renamed; }
 };
 
@@ -43,10 +44,15 @@ inline constexpr PathRules NATIVE_PATH_RULES = PathRules::Windows;
 inline constexpr PathRules NATIVE_PATH_RULES = PathRules::Posix;
 #endif
 
-// Whether two paths name the same entry: equal after normalisation (redundant separators
-// and dot components removed), and under Windows rules also after folding the letter
-// case, so that there a rename that changes only the case is not refused as a clash.
-bool same_entry_path(const QString& a, const QString& b, PathRules rules = NATIVE_PATH_RULES);
+// A path in the form in which paths of the same entry are equal: "/" separators, redundant
+// separators and dot components removed, and under Windows rules the letter case folded
+// (so that there a rename that changes only the case is not refused as a clash).
+QString entry_path_key(const QString& path, PathRules rules = NATIVE_PATH_RULES);
+
+// Whether two paths name the same entry: equal entry_path_key.
+inline bool same_entry_path(const QString& a, const QString& b, PathRules rules = NATIVE_PATH_RULES) {
+    return entry_path_key(a, rules) == entry_path_key(b, rules);
+}
 
 // Whether anything exists at `path`, a dangling link included. On a failure other than
 // "not found" returns false and sets *error to the system's reason.

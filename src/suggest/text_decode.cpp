@@ -135,6 +135,47 @@ QString decode_utf8_dropping(const QByteArray& bytes) {
     return text;
 }
 
+QString decode_cp949_dropping(const QByteArray& bytes) {
+    QString out;
+#ifdef Q_OS_WIN
+    // One character at a time, so that a bad byte costs only itself.
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            out.append(QChar(p[i++]));
+            continue;
+        }
+        wchar_t wide[2];
+        if (i + 1 < n &&
+            MultiByteToWideChar(949, MB_ERR_INVALID_CHARS, bytes.constData() + i, 2, wide, 2) == 1) {
+            out.append(QChar(char16_t(wide[0])));
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+#else
+    iconv_t cd = iconv_open("UTF-8", "CP949");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+    QByteArray utf8(bytes.size() * 3 + 16, Qt::Uninitialized);
+    char* in_ptr = const_cast<char*>(bytes.constData());
+    size_t in_left = size_t(bytes.size());
+    char* out_ptr = utf8.data();
+    size_t out_left = size_t(utf8.size());
+    while (in_left > 0) {
+        if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != size_t(-1)) break;
+        if (errno != EILSEQ) break;  // a sequence cut at the end, or no room: stop there
+        ++in_ptr;                    // drop the byte that cannot start a character
+        --in_left;
+    }
+    iconv_close(cd);
+    utf8.truncate(utf8.size() - qsizetype(out_left));
+    out = QString::fromUtf8(utf8);
+#endif
+    return out;
+}
+
 QString decode_utf16le_dropping(const QByteArray& bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size() / 2;

@@ -20,6 +20,9 @@ std::optional<QString> decode_strict(const QByteArray& bytes, const char* encodi
 // UTF-8 with every undecodable byte dropped.
 QString decode_utf8_dropping(const QByteArray& bytes);
 
+// Code page 949 (Unified Hangul Code) with every undecodable byte dropped.
+QString decode_cp949_dropping(const QByteArray& bytes);
+
 // UTF-16 little-endian with unpaired surrogates and a final odd byte dropped.
 QString decode_utf16le_dropping(const QByteArray& bytes);
 

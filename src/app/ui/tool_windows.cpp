@@ -1,7 +1,10 @@
 // Wires the home window's tool cards and links to the program's windows.
+#include <QPointer>
+
 #include "app/ui/home_window.h"
 #include "app/ui/window_util.h"
 #include "i18n/ui/language_dialog.h"
+#include "organizer/ui/auto_organize_app.h"
 #include "rename/ui/batch_rename_dialog.h"
 #include "rename/ui/settings_dialog.h"
 #include "settings/ui/name_register_dialog.h"
@@ -22,6 +25,12 @@ ToolWindows default_tool_windows() {
         SettingsDialog dialog(window, start, name);
         wait_until_destroyed(window);
         return SettingsOutcome{dialog.result, dialog.source_dir};
+    };
+    tools.organizer = [](QWidget* root, const OrganizerConfig& settings, FolderProfileIndex* index) {
+        // The organizer destroys an empty window at once.
+        QPointer<QWidget> window = new_tool_window(root);
+        AutoOrganizeApp organizer(window, settings, index);
+        wait_until_destroyed(window);
     };
     tools.name_register = [](QWidget* owner) {
         QWidget* window = new_owned_dialog(owner);

@@ -63,6 +63,26 @@ void raise_briefly(QWidget* window, int ms) {
     });
 }
 
+void show_over_owner(QWidget* window, QWidget* owner) {
+    if (!window) return;
+    if (owner) {
+        const QRect frame = owner->frameGeometry();
+        QRect place(QPoint(0, 0), window->size());
+        place.moveCenter(frame.center());
+        if (const QScreen* screen = owner->screen()) {
+            const QRect area = screen->availableGeometry();
+            place.moveRight(std::min(place.right(), area.right()));
+            place.moveBottom(std::min(place.bottom(), area.bottom()));
+            place.moveLeft(std::max(place.left(), area.left()));
+            place.moveTop(std::max(place.top(), area.top()));
+        }
+        window->move(place.topLeft());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 QPoint centred_on_screen(const QSize& size) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 800);

@@ -25,6 +25,11 @@ void set_stays_on_top(QWidget* window, bool on);
 // Shows, raises and activates the window and keeps it above others for `ms` milliseconds.
 void raise_briefly(QWidget* window, int ms);
 
+// Shows a secondary window centred over its owner (kept on the owner's screen), raised
+// and active. The window should be a child window of the owner (QWidget(owner, Qt::Window)),
+// which keeps it in front of the owner and closes it with the owner.
+void show_over_owner(QWidget* window, QWidget* owner);
+
 // Horizontal centre, at one third of the free height: the placement of main windows.
 QPoint centred_on_screen(const QSize& size);
 

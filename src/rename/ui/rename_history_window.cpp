@@ -78,17 +78,9 @@ private:
 
 RenameHistoryWindow::RenameHistoryWindow(BatchRenameDialog* owner)
     : QWidget(owner->window(), Qt::Window), owner_(owner) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    set_title(this, "처리 내역 (처리 전/후)");
     apply_modern_style(this);
-    apply_window_icon(this);
-    resize(820, 520);
-    setMinimumSize(600, 360);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(header_band("  처리 내역  ·  처리 전 → 처리 후", 12, 8));
+    const HistoryFrame frame =
+        build_history_frame(this, "처리 내역 (처리 전/후)", "  처리 내역  ·  처리 전 → 처리 후", {820, 520}, {600, 360});
 
     model_ = new HistoryTableModel(this);
     table_ = new QTableView;
@@ -97,29 +89,13 @@ RenameHistoryWindow::RenameHistoryWindow(BatchRenameDialog* owner)
     table_->setColumnWidth(HistoryTableModel::Before, 330);
     table_->setColumnWidth(HistoryTableModel::After, 330);
     table_->setColumnWidth(HistoryTableModel::Status, 80);
-    auto* list_box = new QVBoxLayout;
-    list_box->setContentsMargins(12, 8, 12, 8);
-    list_box->addWidget(table_);
-    column->addLayout(list_box, 1);
-
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 8, 12, 8);
-    bar->setSpacing(0);
-    info_ = styled_label({}, ui_font(9), "#555555");
-    bar->addWidget(info_);
-    bar->addStretch(1);
-    undo_ = tr_button("↩ 선택 항목 되돌리기");
-    undo_->setObjectName(QStringLiteral("HistUndo"));
-    undo_->setFont(ui_font(10, true));
-    undo_->setStyleSheet(QStringLiteral("QPushButton#HistUndo { padding: 6px 12px; }"));
-    bar->addWidget(undo_);
-    bar->addSpacing(8);
-    close_ = tr_button("닫기");
-    bar->addWidget(close_);
-    column->addLayout(bar);
+    frame.list_box->addWidget(table_);
+    info_ = frame.summary;
+    info_->setStyleSheet(QStringLiteral("color: #555555;"));
+    undo_ = frame.undo;
+    close_ = frame.close;
 
     connect(undo_, &QPushButton::clicked, this, &RenameHistoryWindow::_undo_selected);
-    connect(close_, &QPushButton::clicked, this, &QWidget::close);
     set_dialog_keys(this, undo_, close_);
 
     _fill();

@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/look.h"
@@ -28,6 +30,44 @@ QFrame* header_band(const QString& caption, int point_size, int vertical_margin)
     row->addWidget(label);
     row->addStretch(1);
     return band;
+}
+
+HistoryFrame build_history_frame(QWidget* window, const QString& title, const QString& caption, const QSize& size,
+                                 const QSize& minimum) {
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    set_title(window, title);
+    window->setObjectName(QStringLiteral("HistoryWindow"));
+    paint_page(window);
+    apply_window_icon(window);
+    window->resize(size);
+    window->setMinimumSize(minimum);
+
+    auto* column = new QVBoxLayout(window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header_band(caption, 12, 8));
+    HistoryFrame frame{};
+    frame.list_box = new QVBoxLayout;
+    frame.list_box->setContentsMargins(12, 8, 12, 8);
+    column->addLayout(frame.list_box, 1);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 8);
+    bar->setSpacing(0);
+    frame.summary = styled_label({}, ui_font(9));
+    bar->addWidget(frame.summary);
+    bar->addStretch(1);
+    frame.undo = tr_button("↩ 선택 항목 되돌리기");
+    frame.undo->setObjectName(QStringLiteral("HistU"));
+    frame.undo->setFont(ui_font(10, true));
+    frame.undo->setStyleSheet(QStringLiteral("QPushButton#HistU { padding: 6px 12px; }"));
+    bar->addWidget(frame.undo);
+    bar->addSpacing(8);
+    frame.close = tr_button("닫기");
+    bar->addWidget(frame.close);
+    column->addLayout(bar);
+    QObject::connect(frame.close, &QPushButton::clicked, window, &QWidget::close);
+    return frame;
 }
 
 void set_up_list_view(QTableView* view) {

@@ -7,13 +7,28 @@
 class QFont;
 class QFrame;
 class QLabel;
+class QPushButton;
+class QSize;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 
 namespace kelvora {
 
 // A full-width band in ACCENT with a white bold caption.
 QFrame* header_band(const QString& caption, int point_size, int vertical_margin);
+
+// The frame shared by the history windows: title, page background, icon, size, the
+// header band, a box for the list, and a bottom bar with the summary label (9 pt),
+// "↩ 선택 항목 되돌리기" and "닫기" (which closes the window).
+struct HistoryFrame {
+    QVBoxLayout* list_box;
+    QLabel* summary;
+    QPushButton* undo;
+    QPushButton* close;
+};
+HistoryFrame build_history_frame(QWidget* window, const QString& title, const QString& caption, const QSize& size,
+                                 const QSize& minimum);
 
 // A headings-only table: whole rows, Ctrl/Shift multiple selection, fixed row height, a
 // vertical scroll bar at all times; Tab moves on to the next control.

@@ -1,0 +1,279 @@
+#include "organizer/organizer_moves.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "app/fs_path.h"
+#include "organizer/folder_check.h"
+#include "organizer/name_tokens.h"
+#include "rename/safe_rename.h"
+#include "settings/config.h"
+
+namespace kelvora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Attempts at a name before giving up, for names taken again and again under a race.
+constexpr int MAX_PLACE_ATTEMPTS = 1000;
+
+QString not_found() { return QStringLiteral("파일을 찾을 수 없음"); }
+QString reason_of(const std::error_code& ec) { return qt_error_string(ec.value()); }
+
+// What an entry is, links not followed.
+fs::file_type type_of(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type();
+}
+
+bool is_inside_or_same(const QString& path, const QString& folder) {
+    const QString p = entry_path_key(path), f = entry_path_key(folder);
+    return p == f || p.startsWith(f.endsWith(u'/') ? f : f + u'/');
+}
+
+// The real location of an existing path (links resolved), or the cleaned path itself.
+QString real_path(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+// Number of entries and bytes of regular files under (and including) an entry.
+struct TreeTally {
+    qint64 entries = 0;
+    qint64 bytes = 0;
+    bool operator==(const TreeTally&) const = default;
+};
+
+bool tally_tree(const fs::path& p, TreeTally& tally) {
+    std::error_code ec;
+    ++tally.entries;
+    switch (type_of(p)) {
+    case fs::file_type::regular: {
+        const auto size = fs::file_size(p, ec);
+        if (ec) return false;
+        tally.bytes += qint64(size);
+        return true;
+    }
+    case fs::file_type::directory: {
+        for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec))
+            if (!tally_tree(it->path(), tally)) return false;
+        return !ec;
+    }
+    default: return true;
+    }
+}
+
+// Copies one entry (a folder with all its contents) to `to`, which must not exist. Files
+// and folders keep their modification times; links are copied as links.
+bool copy_tree(const fs::path& from, const fs::path& to, const MoveHooks& hooks, QString* error) {
+    std::error_code ec;
+    switch (type_of(from)) {
+    case fs::file_type::regular:
+        if (hooks.copy_file && !hooks.copy_file(from_fs_path(from))) {
+            *error = QStringLiteral("복사 중단: %1").arg(from_fs_path(from));
+            return false;
+        }
+        fs::copy_file(from, to, fs::copy_options::none, ec);
+        break;
+    case fs::file_type::symlink: fs::copy_symlink(from, to, ec); break;
+    case fs::file_type::directory: {
+        if (!fs::create_directory(to, ec)) {
+            if (!ec) ec = std::make_error_code(std::errc::file_exists);
+            break;
+        }
+        for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+            if (!copy_tree(it->path(), to / it->path().filename(), hooks, error)) return false;
+        break;
+    }
+    case fs::file_type::not_found: *error = not_found(); return false;
+    default:
+        // Sockets, pipes and devices have no contents to copy (and reading a pipe would hang).
+        *error = QStringLiteral("복사할 수 없는 항목: %1").arg(from_fs_path(from));
+        return false;
+    }
+    if (!ec && type_of(from) != fs::file_type::symlink) {
+        const fs::file_time_type modified = fs::last_write_time(from, ec);
+        if (!ec) fs::last_write_time(to, modified, ec);
+    }
+    if (ec) {
+        *error = reason_of(ec);
+        return false;
+    }
+    return true;
+}
+
+// Removes an entry with everything inside, going on past failures; the first failure is
+// reported in *failed_path and *error.
+bool remove_tree(const fs::path& p, const MoveHooks& hooks, QString* failed_path, QString* error) {
+    bool ok = true;
+    std::error_code ec;
+    if (type_of(p) == fs::file_type::directory) {
+        std::vector<fs::path> children;
+        for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
+        for (const fs::path& child : children) ok = remove_tree(child, hooks, failed_path, error) && ok;
+    }
+    const auto fail = [&](const QString& reason) {
+        if (failed_path->isEmpty()) {
+            *failed_path = from_fs_path(p);
+            *error = reason;
+        }
+        return false;
+    };
+    if (ec) return fail(reason_of(ec));
+    if (hooks.remove_entry && !hooks.remove_entry(from_fs_path(p))) return fail(QStringLiteral("삭제 거부"));
+    if (!ok) return false;
+    fs::remove(p, ec);
+    return ec ? fail(reason_of(ec)) : true;
+}
+
+void discard(const fs::path& p) {
+    QString ignored_path, ignored_error;
+    remove_tree(p, {}, &ignored_path, &ignored_error);
+}
+
+// Renames `from` into folder under wanted_name or the next free name, never over an entry.
+MoveResult place(const QString& from, const QString& folder, const QString& wanted_name, bool is_folder,
+                 const MoveHooks& hooks, RenameResult* last) {
+    for (int attempt = 0; attempt < MAX_PLACE_ATTEMPTS; ++attempt) {
+        const QString target = QDir(folder).filePath(free_name(folder, wanted_name, is_folder));
+        if (hooks.before_place) hooks.before_place(target);
+        *last = rename_no_replace(from, target);
+        switch (last->status) {
+        case RenameStatus::Renamed: return {MoveStatus::Moved, target, {}};
+        case RenameStatus::TargetExists: continue;  // taken since the check: the next free name
+        case RenameStatus::SourceMissing: return {MoveStatus::Failed, {}, not_found()};
+        case RenameStatus::Failed: return {MoveStatus::Failed, {}, last->error};
+        }
+    }
+    return {MoveStatus::Failed, {}, QStringLiteral("같은 이름이 이미 존재")};
+}
+
+// A hidden name in folder that nothing has yet (the copy itself refuses an existing one).
+fs::path temporary_in(const QString& folder) {
+    fs::path candidate;
+    for (int attempt = 0; attempt < MAX_PLACE_ATTEMPTS; ++attempt) {
+        const QString name = QStringLiteral(".kelvora-move-%1")
+                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        candidate = to_fs_path(QDir(folder).filePath(name));
+        const fs::file_type type = type_of(candidate);
+        if (type == fs::file_type::not_found || type == fs::file_type::none) break;
+    }
+    return candidate;
+}
+
+// The move across volumes: copy to a temporary name beside the target, check the copy, put
+// it in place, and only then remove the original.
+MoveResult copy_and_remove(const QString& item, const QString& folder, const QString& wanted_name, bool is_folder,
+                           const MoveHooks& hooks) {
+    const fs::path source = to_fs_path(item);
+    const fs::path temporary = temporary_in(folder);
+    QString error;
+    if (!copy_tree(source, temporary, hooks, &error)) {
+        discard(temporary);
+        return {MoveStatus::Failed, {}, error};
+    }
+    TreeTally original, copy;
+    if (!tally_tree(source, original) || !tally_tree(temporary, copy) || !(original == copy)) {
+        discard(temporary);
+        return {MoveStatus::Failed, {}, QStringLiteral("복사본이 원본과 다릅니다")};
+    }
+    RenameResult last;
+    MoveResult placed = place(from_fs_path(temporary), folder, wanted_name, is_folder, hooks, &last);
+    if (!placed.arrived()) {
+        discard(temporary);
+        return placed;
+    }
+    QString failed_path;
+    if (!remove_tree(source, hooks, &failed_path, &error)) {
+        placed.status = MoveStatus::MovedLeavingRemains;
+        placed.error = QStringLiteral("%1 에 복사했지만 원래 위치에서 지우지 못한 항목이 남아 있습니다:\n%2 (%3)")
+                           .arg(placed.target, failed_path, error);
+    }
+    return placed;
+}
+
+}  // namespace
+
+QString free_name(const QString& folder, const QString& name, bool is_folder) {
+    const QDir dir(folder);
+    if (!entry_exists(dir.filePath(name))) return name;
+    const QString ext = is_folder ? QString() : name_extension(name).toString();
+    const QString stem = name.left(name.size() - ext.size());
+    for (int i = 1;; ++i) {
+        const QString candidate = QStringLiteral("%1_%2%3").arg(stem).arg(i).arg(ext);
+        if (!entry_exists(dir.filePath(candidate))) return candidate;
+    }
+}
+
+MoveResult move_item(const QString& item, const QString& folder, const QString& wanted_name, const MoveHooks& hooks) {
+    QString error;
+    if (!entry_exists(item, &error)) return {MoveStatus::Failed, {}, error.isEmpty() ? not_found() : error};
+    if (!is_existing_folder(folder)) return {MoveStatus::Failed, {}, QStringLiteral("대상 폴더를 찾을 수 없음")};
+    const bool is_folder = type_of(to_fs_path(item)) == fs::file_type::directory;
+    // The item itself is not resolved: a link is moved as a link.
+    const QFileInfo info(item);
+    const QString real_parent = real_path(info.absolutePath());
+    const QString real_item = QDir(real_parent).filePath(info.fileName()), real_folder = real_path(folder);
+    if (is_folder && is_inside_or_same(real_folder, real_item))
+        return {MoveStatus::Failed, {}, QStringLiteral("폴더를 자기 자신이나 그 하위 폴더로 옮길 수 없음")};
+    if (same_entry_path(real_parent, real_folder))
+        return {MoveStatus::Failed, {}, QStringLiteral("이미 그 폴더 안에 있음")};
+
+    if (!hooks.force_copy) {
+        RenameResult last;
+        const MoveResult moved = place(item, folder, wanted_name, is_folder, hooks, &last);
+        if (moved.arrived() || !last.cross_volume) return moved;
+    }
+    return copy_and_remove(item, folder, wanted_name, is_folder, hooks);
+}
+
+int MoveHistory::active_count() const {
+    return int(std::count_if(records_.begin(), records_.end(), [](const MoveRecord& r) { return !r.undone; }));
+}
+
+int MoveHistory::last_active() const {
+    for (qsizetype i = records_.size() - 1; i >= 0; --i)
+        if (!records_[i].undone) return int(i);
+    return -1;
+}
+
+MoveResult MoveHistory::move(const QString& item, const QString& source_folder, const QString& dest_folder,
+                             const MoveHooks& hooks) {
+    const QString name = QFileInfo(item).fileName();
+    const MoveResult result = move_item(item, dest_folder, name, hooks);
+    if (result.arrived()) records_.append({name, source_folder, result.target, to_win_path(dest_folder), false});
+    return result;
+}
+
+RevertTally MoveHistory::_revert_hist(const QList<int>& indices, const MoveHooks& hooks) {
+    RevertTally tally;
+    const auto fail = [&tally](const QString& name, const QString& reason) {
+        ++tally.errors;
+        tally.error_lines.append(QStringLiteral("· %1: %2").arg(name, reason));
+    };
+    for (const int i : indices) {
+        if (i < 0 || i >= records_.size() || records_[i].undone) continue;
+        MoveRecord& record = records_[i];
+        QString error;
+        if (!entry_exists(record.dest, &error)) {
+            fail(record.fn, error.isEmpty() ? not_found() : error);
+            continue;
+        }
+        const MoveResult result = move_item(record.dest, record.src, QFileInfo(record.dest).fileName(), hooks);
+        if (!result.arrived()) {
+            fail(record.fn, result.error);
+            continue;
+        }
+        record.undone = true;
+        ++tally.done;
+        if (result.status == MoveStatus::MovedLeavingRemains) fail(record.fn, result.error);
+    }
+    return tally;
+}
+
+}  // namespace kelvora

@@ -1,0 +1,93 @@
+#pragma once
+// Moving items between folders for the organizer, never replacing an existing entry and
+// never losing data across volumes, and the window's history of moves for moving back.
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "rename/rename_history.h"  // RevertTally
+
+namespace kelvora {
+
+// The first name that no entry of folder has: name itself, else for a file its stem with
+// "_1", "_2", ... before the extension (보고서.hwp -> 보고서_1.hwp, archive.tar.gz ->
+// archive.tar_1.gz), for a folder the whole name with the suffix (v1.2 -> v1.2_1).
+QString free_name(const QString& folder, const QString& name, bool is_folder);
+
+enum class MoveStatus {
+    Moved,
+    // Copied across volumes and put in place, but part of the original could not be
+    // removed: the complete copy is at target and error says what remains where.
+    MovedLeavingRemains,
+    Failed,  // nothing changed at the destination; the item is where it was
+};
+
+struct MoveResult {
+    MoveStatus status = MoveStatus::Failed;
+    QString target;  // the full path the item received (empty when Failed)
+    QString error;   // the reason (Failed) or what remains where (MovedLeavingRemains)
+    bool arrived() const { return status != MoveStatus::Failed; }
+};
+
+// Seams for tests; all empty in the program.
+struct MoveHooks {
+    bool force_copy = false;  // copy and remove even where a rename would do
+    // Called before the item is put under its chosen target name.
+    std::function<void(const QString& target)> before_place;
+    // Called before each file is copied; false makes that copy fail.
+    std::function<bool(const QString& file)> copy_file;
+    // Called before each entry of the original is removed after a copy; false keeps it.
+    std::function<bool(const QString& path)> remove_entry;
+};
+
+// Moves the entry item into folder under wanted_name, or under the next free name (see
+// free_name) when that is taken, also when the name is taken only between the check and
+// the move. A rename where the file system allows it; across volumes a copy (timestamps
+// kept) to a hidden temporary name in folder, checked, put in place, and only then the
+// original removed. Fails, with nothing changed, for a missing item, a folder moved into
+// itself or one of its subfolders, an item that is already in folder, and any failure
+// before the copy is in place (a partial copy is removed).
+MoveResult move_item(const QString& item, const QString& folder, const QString& wanted_name,
+                     const MoveHooks& hooks = {});
+
+// One move of the organizer; full paths.
+struct MoveRecord {
+    QString fn;    // the item's name in the source folder
+    QString src;   // the source folder at the time of the move
+    QString dest;  // the path the item received, collision suffix included
+    QString wdst;  // the destination folder in Windows display form
+    bool undone = false;
+};
+
+// The organizer window's moves, oldest first; lives as long as the window.
+class MoveHistory {
+public:
+    const QList<MoveRecord>& records() const { return records_; }
+    bool empty() const { return records_.isEmpty(); }
+    // Records not moved back yet (the undo button's number).
+    int active_count() const;
+    // Index of the most recent record not moved back, or -1.
+    int last_active() const;
+
+    // Moves item (an entry of source_folder) into dest_folder and records the move when
+    // the item arrived (Moved or MovedLeavingRemains); a failed move records nothing.
+    MoveResult move(const QString& item, const QString& source_folder, const QString& dest_folder,
+                    const MoveHooks& hooks = {});
+
+    // Moves the given records' items back into their source folders, in the given order,
+    // under the name they have now (or the next free one); records already undone are
+    // skipped. Error lines: "· {fn}: 파일을 찾을 수 없음" when nothing is at dest,
+    // "· {fn}: {reason}" when the move fails (the record stays active). An item moved back
+    // leaving remains counts as moved back and adds an error line. Out-of-range indices
+    // are ignored.
+    RevertTally _revert_hist(const QList<int>& indices, const MoveHooks& hooks = {});
+
+    // For tests and the window's own bookkeeping.
+    void append(const MoveRecord& record) { records_.append(record); }
+
+private:
+    QList<MoveRecord> records_;
+};
+
+}  // namespace kelvora
