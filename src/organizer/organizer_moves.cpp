@@ -205,7 +205,7 @@ QString free_name(const QString& folder, const QString& name, bool is_folder) {
     const QString ext = is_folder ? QString() : name_extension(name).toString();
     const QString stem = name.left(name.size() - ext.size());
     for (int i = 1;; ++i) {
-        const QString candidate = QStringLiteral("%1_%2%3").arg(stem).arg(i).arg(ext);
+        const QString candidate = stem + u'_' + QString::number(i) + ext;
         if (!entry_exists(dir.filePath(candidate))) return candidate;
     }
 }

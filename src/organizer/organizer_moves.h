@@ -79,7 +79,7 @@ public:
     // under the name they have now (or the next free one); records already undone are
     // skipped. Error lines: "· {fn}: 파일을 찾을 수 없음" when nothing is at dest,
     // "· {fn}: {reason}" when the move fails (the record stays active). An item moved back
-    // leaving remains counts as moved back and adds an error line. Out-of-range indices
+    // leaving remains counts as moved back and also as an error, with its line. Out-of-range indices
     // are ignored.
     RevertTally _revert_hist(const QList<int>& indices, const MoveHooks& hooks = {});
 

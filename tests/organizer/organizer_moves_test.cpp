@@ -26,7 +26,7 @@ QStringList entries(const QString& folder) {
 
 TEST(FreeName, Table) {
     TempDir dir;
-    for (const char* name : {"보고서.hwp", "보고서_1.hwp", "archive.tar.gz", ".bashrc", "README", "v1.2.txt"})
+    for (const char* name : {"보고서.hwp", "보고서_1.hwp", "archive.tar.gz", ".bashrc", "README", "v1.2.txt", "할인%1%2.pdf"})
         dir.write(QString::fromUtf8(name), "x");
     for (const char* name : {"자료", "v1.2"}) dir.mkdir(QString::fromUtf8(name));
     struct Case {
@@ -39,6 +39,7 @@ TEST(FreeName, Table) {
         {"archive.tar.gz", false, "archive.tar_1.gz"}, {"v1.2", true, "v1.2_1"},
         {"v1.2.txt", false, "v1.2_1.txt"},        {".bashrc", false, ".bashrc_1"},
         {"README", false, "README_1"},            {"새파일.pdf", false, "새파일.pdf"},
+        {"할인%1%2.pdf", false, "할인%1%2_1.pdf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
