@@ -3,6 +3,8 @@ find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
+# AES for the body of HWP distribution documents.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 # Debian ships MuPDF only as static archives, and its pkg-config file lists neither
 # the right version nor the libraries it needs, so they are named here by hand.
