@@ -504,7 +504,9 @@ StructTitle hwp_structure_title(const QString& filepath) {
             }
             bool complete = false;
             paragraphs = hwp_section_paragraphs(*section, sizes, &complete);
-            if (complete) break;
+            const auto non_blank = std::count_if(paragraphs.begin(), paragraphs.end(),
+                                                 [](const StructParagraph& p) { return !py_strip(p.text).isEmpty(); });
+            if (non_blank >= STRUCT_PARAGRAPHS || (whole && complete)) break;
             if (whole || want >= MAX_SECTION_BYTES) {
                 abstain.why = QStringLiteral("truncated record stream");
                 return abstain;
