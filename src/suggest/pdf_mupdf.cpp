@@ -5,8 +5,11 @@
 #include <QFile>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -103,6 +106,46 @@ QByteArray native_name(const QString& path) {
 #endif
 }
 
+using Clock = std::chrono::steady_clock;
+
+// A cookie whose abort flag is raised from a thread of its own when the deadline passes;
+// MuPDF looks at the flag between the operators of a page while it runs it.
+class CookieWatch {
+public:
+    explicit CookieWatch(Clock::time_point deadline)
+        : thread_([this, deadline] {
+              std::unique_lock lock(mutex_);
+              if (!stop_.wait_until(lock, deadline, [this] { return done_; })) {
+                  cookie_.abort = 1;
+                  fired_ = true;
+              }
+          }) {}
+    ~CookieWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        stop_.notify_one();
+        thread_.join();
+    }
+    CookieWatch(const CookieWatch&) = delete;
+    CookieWatch& operator=(const CookieWatch&) = delete;
+
+    fz_cookie* cookie() { return &cookie_; }
+    bool fired() const {
+        std::lock_guard lock(mutex_);
+        return fired_;
+    }
+
+private:
+    fz_cookie cookie_{};
+    mutable std::mutex mutex_;
+    std::condition_variable stop_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::thread thread_;  // last: it starts once everything above exists
+};
+
 QString char_text(int c) {
     const char32_t cp = (c > 0 && c <= 0x10FFFF) ? char32_t(c) : char32_t(0xFFFD);
     return QString::fromUcs4(&cp, 1);
@@ -196,17 +239,52 @@ QString metadata_title(fz_context* ctx, fz_document* doc) {
     return needed > 0 ? QString::fromUtf8(buffer.constData()) : QString();
 }
 
-fz_pixmap* render_rgb(fz_context* ctx, fz_page* page, double scale) {
+// Structured text of the page's content, as fz_new_stext_page_from_page gives it, but with
+// the cookie. Throws as MuPDF does.
+fz_stext_page* page_text(fz_context* ctx, fz_page* page, const fz_stext_options& options, fz_cookie* cookie) {
+    fz_stext_page* text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+    fz_device* dev = nullptr;
+    fz_var(dev);
+    fz_try(ctx) {
+        dev = fz_new_stext_device(ctx, text, &options);
+        fz_run_page_contents(ctx, page, dev, fz_identity, cookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) fz_drop_device(ctx, dev);
+    fz_catch(ctx) {
+        fz_drop_stext_page(ctx, text);
+        fz_rethrow(ctx);
+    }
+    return text;
+}
+
+// The page on white in RGB, as fz_new_pixmap_from_page gives it, but with the cookie.
+// Nothing on failure.
+fz_pixmap* render_rgb(fz_context* ctx, fz_page* page, double scale, fz_cookie* cookie) {
+    const fz_matrix ctm = fz_scale(float(scale), float(scale));
     fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
     fz_var(pix);
-    fz_try(ctx) pix = fz_new_pixmap_from_page(ctx, page, fz_scale(float(scale), float(scale)), fz_device_rgb(ctx), 0);
-    fz_catch(ctx) pix = nullptr;
+    fz_var(dev);
+    fz_try(ctx) {
+        pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), ctm)),
+                                      nullptr, 0);
+        fz_clear_pixmap_with_value(ctx, pix, 0xFF);
+        dev = fz_new_draw_device(ctx, ctm, pix);
+        fz_run_page(ctx, page, dev, fz_identity, cookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) fz_drop_device(ctx, dev);
+    fz_catch(ctx) {
+        fz_drop_pixmap(ctx, pix);
+        pix = nullptr;
+    }
     return pix;
 }
 
 }  // namespace
 
-MuPdfPage1 mupdf_read_page1(const QString& path) {
+MuPdfPage1 mupdf_read_page1(const QString& path, Clock::time_point deadline) {
     MuPdfPage1 result;
     Page1 page(path);
     if ((result.failure = page.failure()) != ReadFailure::none) return result;
@@ -215,13 +293,15 @@ MuPdfPage1 mupdf_read_page1(const QString& path) {
     fz_buffer* plain = nullptr;
     fz_var(text);
     fz_var(plain);
+    CookieWatch watch(deadline);
     fz_try(ctx) {
         fz_stext_options options{};
         options.flags = FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_MEDIABOX_CLIP;
-        text = fz_new_stext_page_from_page(ctx, page.page(), &options);
+        text = page_text(ctx, page.page(), options, watch.cookie());
         plain = fz_new_buffer_from_stext_page(ctx, text);
     }
     fz_catch(ctx) result.failure = ReadFailure::corrupt;
+    if (watch.fired()) result.failure = ReadFailure::timed_out;  // a part of the page is missing
     if (result.failure == ReadFailure::none) {
         result.page_count = page.pages();
         result.page_height = page.height();
@@ -236,19 +316,27 @@ MuPdfPage1 mupdf_read_page1(const QString& path) {
     return result;
 }
 
-QImage mupdf_render_page1(const QString& path, double zoom, int max_width, qint64 max_pixels, ReadFailure* failure) {
+QImage mupdf_render_page1(const QString& path, double zoom, int max_width, qint64 max_pixels, ReadFailure* failure,
+                          Clock::time_point deadline) {
     Page1 page(path);
     ReadFailure why = page.failure();
     QImage image;
     if (why == ReadFailure::none) {
         fz_context* ctx = page.ctx();
-        fz_pixmap* pix = render_rgb(ctx, page.page(), render_scale(page.width(), page.height(), zoom, max_width, max_pixels));
+        CookieWatch watch(deadline);
+        fz_pixmap* pix = render_rgb(ctx, page.page(), render_scale(page.width(), page.height(), zoom, max_width, max_pixels),
+                                    watch.cookie());
+        if (watch.fired()) {
+            fz_drop_pixmap(ctx, pix);
+            pix = nullptr;
+            why = ReadFailure::timed_out;
+        }
         if (pix && fz_pixmap_components(ctx, pix) == 3 && fz_pixmap_width(ctx, pix) > 0 && fz_pixmap_height(ctx, pix) > 0)
             image = QImage(fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix), fz_pixmap_height(ctx, pix),
                            qsizetype(fz_pixmap_stride(ctx, pix)), QImage::Format_RGB888)
                         .copy();
         fz_drop_pixmap(ctx, pix);
-        if (image.isNull()) why = ReadFailure::corrupt;
+        if (image.isNull() && why == ReadFailure::none) why = ReadFailure::corrupt;
     }
     if (failure) *failure = why;
     return image;

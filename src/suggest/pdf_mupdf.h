@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include <chrono>
 #include <vector>
 
 #include "suggest/reader_streams.h"
@@ -29,12 +30,22 @@ struct MuPdfPage1 {
     QString title;               // document-information title; empty when there is none
 };
 
-// Reads everything the PDF reader needs from page 1 in one opening of the file.
-MuPdfPage1 mupdf_read_page1(const QString& path);
+// How long MuPDF may work on a page: a small file can hold a page whose content inflates
+// to millions of drawing operators. Well within the 90 s the content analysis gives a PDF,
+// so that a reader gives up by itself, also where nobody waits with a time-out.
+inline constexpr std::chrono::milliseconds MUPDF_WORK_BUDGET{30'000};
+
+// Reads everything the PDF reader needs from page 1 in one opening of the file. Work on
+// the page stops at `deadline` (failure timed_out).
+MuPdfPage1 mupdf_read_page1(const QString& path, std::chrono::steady_clock::time_point deadline =
+                                                     std::chrono::steady_clock::now() + MUPDF_WORK_BUDGET);
 
 // Renders page 1 into an RGB image at `zoom` times 72 dots per inch, reduced as needed to
-// stay within `max_width` pixels wide and `max_pixels` in all. A null image on failure.
+// stay within `max_width` pixels wide and `max_pixels` in all. A null image on failure,
+// also when rendering is still going on at `deadline` (failure timed_out).
 QImage mupdf_render_page1(const QString& path, double zoom, int max_width, qint64 max_pixels,
-                          ReadFailure* failure = nullptr);
+                          ReadFailure* failure = nullptr,
+                          std::chrono::steady_clock::time_point deadline =
+                              std::chrono::steady_clock::now() + MUPDF_WORK_BUDGET);
 
 }  // namespace kelvora

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -19,7 +20,11 @@ namespace kelvora {
 
 using DocumentReader = std::optional<QString> (*)(const QString& filepath);
 
+// Gives up by itself when page 1 keeps MuPDF at work for longer than MUPDF_WORK_BUDGET.
 std::optional<QString> extract_from_pdf(const QString& filepath);
+// Changes how long one PDF reading may keep MuPDF at work, for the whole process (tests
+// shorten it); zero or less restores the default.
+void _set_pdf_work_budget(std::chrono::milliseconds budget);
 std::optional<QString> extract_from_hwp(const QString& filepath);
 std::optional<QString> extract_from_hwpx(const QString& filepath);
 std::optional<QString> extract_from_docx(const QString& filepath);

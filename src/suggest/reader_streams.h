@@ -22,6 +22,7 @@ enum class ReadFailure {
     encrypted,      // needs a password
     no_pages,       // an empty document
     no_text,        // opened fine, but holds no usable text
+    timed_out,      // the work ran past its deadline and was stopped
 };
 
 // The most a single ZIP member or compound-file stream is read to.

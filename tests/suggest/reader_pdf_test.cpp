@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zlib.h>
+
 #include "reader_fixtures_test.h"
 #include "suggest/name_builder.h"
 #include "suggest/pdf_mupdf.h"
@@ -31,7 +37,78 @@ const QStringList QUOTATION_LINES = {
     "합계 금액 3,250,000", "공급자: 주식회사 대한가구", "담당자: 김민수 과장", "유효기간: 발행일로부터 30일",
     "납품 장소: 서울 본사 3층"};
 
+// A one-page PDF whose content stream inflates to `megabytes` MB of filled triangles: a
+// few kilobytes on disk that take MuPDF minutes to read and far longer to draw.
+QString write_inflating_pdf(const QString& path, int megabytes) {
+    const QByteArray block = QByteArray("0 0 m 500 800 l 590 10 l h f\n").repeated(37449);  // 1 MiB
+    QByteArray content;
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    char out[65536];
+    for (int i = 0; i <= megabytes; ++i) {
+        const bool last = i == megabytes;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData()));
+        z.avail_in = last ? 0 : uInt(block.size());
+        int rc;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            content.append(out, qsizetype(sizeof out - z.avail_out));
+        } while (z.avail_out == 0 || (last && rc != Z_STREAM_END));
+    }
+    deflateEnd(&z);
+
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<</Type /Catalog /Pages 2 0 R>>");
+    object("<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    object("<</Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources <<>> /Contents 4 0 R>>");
+    object("<</Length " + QByteArray::number(content.size()) + " /Filter /FlateDecode>>\nstream\n" + content +
+           "\nendstream");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype at : offsets) pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<</Size 5 /Root 1 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(pdf);
+    return path;
+}
+
 }  // namespace
+
+// 20 MB of operators take MuPDF about a second to read and minutes to draw, Poppler about
+// two seconds to read; the deadlines below cut that short, with room for a busy machine.
+TEST(PdfMuPdf, WorkOnAPageStopsAtItsDeadline) {
+    testing_support::TempDir dir;
+    const QString pdf = write_inflating_pdf(dir.path("inflating.pdf"), 20);
+    ASSERT_LT(QFileInfo(pdf).size(), 100'000);
+    using Clock = std::chrono::steady_clock;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(mupdf_read_page1(pdf, Clock::now() + std::chrono::milliseconds(50)).failure, ReadFailure::timed_out);
+    ReadFailure why = ReadFailure::none;
+    EXPECT_TRUE(mupdf_render_page1(pdf, 2.0, 8000, 40'000'000, &why, Clock::now() + std::chrono::milliseconds(500)).isNull());
+    EXPECT_EQ(why, ReadFailure::timed_out);
+    EXPECT_LT(timer.elapsed(), 30'000);
+}
+
+TEST(PdfReader, GivesUpByItselfOnAPageTooCostlyToRead) {
+    testing_support::TempDir dir;
+    const QString pdf = write_inflating_pdf(dir.path("inflating.pdf"), 20);
+    struct RestoreBudget {
+        ~RestoreBudget() { _set_pdf_work_budget(std::chrono::milliseconds(0)); }
+    } restore;
+    _set_pdf_work_budget(std::chrono::milliseconds(1500));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(extract_from_pdf(pdf), std::nullopt);
+    EXPECT_LT(timer.elapsed(), 30'000);
+}
 
 TEST(PdfMuPdf, ReadsSpansWithSizeAndBaseline) {
     testing_support::TempDir dir;
