@@ -18,7 +18,8 @@ namespace {
 
 constexpr int MAX_CHAR_PR_ID = 65536;
 constexpr qint64 MAX_HEADER_BYTES = 8 * 1024 * 1024;
-constexpr qint64 FIRST_SECTION_PREFIX = 512 * 1024;
+constexpr qint64 FIRST_SECTION_PREFIX = 64 * 1024;
+constexpr qint64 SECOND_SECTION_PREFIX = 1024 * 1024;
 constexpr qsizetype MAX_PARAGRAPH_CHARS = 4000;
 // Deeper element nesting than this is no document: parsing stops there.
 constexpr qint64 MAX_DEPTH = 256;
@@ -48,14 +49,41 @@ QString hwpx_first_section(const StreamContainer& zip) {
     return QString();
 }
 
+// header.xml is mostly font and border tables, over a megabyte in some documents; only the
+// charPr start tags matter, so they are found by a byte search rather than a full parse.
 std::vector<int> hwpx_char_heights(const QByteArray& header_xml) {
     std::vector<int> heights;
-    QXmlStreamReader xml(header_xml);
-    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid) {
-        if (!xml.isStartElement() || xml.name() != u"charPr") continue;
+    const QByteArrayView xml(header_xml);
+    // The value of attribute `name` inside the tag text `tag`, when it is a number.
+    auto number = [](QByteArrayView tag, QByteArrayView name, bool* ok) {
+        *ok = false;
+        for (qsizetype at = tag.indexOf(name); at >= 0; at = tag.indexOf(name, at + 1)) {
+            const qsizetype value = at + name.size();
+            if (!QChar::isSpace(uchar(tag[at - 1])) || value + 1 >= tag.size() ||
+                (tag[value] != '"' && tag[value] != '\'')) continue;
+            const qsizetype end = tag.indexOf(tag[value], value + 1);
+            if (end < 0) return 0;
+            return tag.sliced(value + 1, end - value - 1).toInt(ok);
+        }
+        return 0;
+    };
+    for (qsizetype at = xml.indexOf("charPr"); at > 0; at = xml.indexOf("charPr", at + 6)) {
+        // "<charPr" or "<prefix:charPr", followed by white space.
+        const qsizetype after = at + 6;
+        if (after >= xml.size() || !QChar::isSpace(uchar(xml[after]))) continue;
+        qsizetype open = at - 1;
+        if (xml[open] == ':') {
+            while (open > 0 && at - open < 64 && xml[open] != '<' && xml[open] != '>' &&
+                   !QChar::isSpace(uchar(xml[open])))
+                --open;
+        }
+        if (xml[open] != '<') continue;
+        const qsizetype close = xml.indexOf('>', after);
+        if (close < 0) break;
+        const QByteArrayView tag = xml.sliced(after - 1, close - after + 1);
         bool id_ok = false, height_ok = false;
-        const int id = xml.attributes().value(QLatin1String("id")).toInt(&id_ok);
-        const int height = xml.attributes().value(QLatin1String("height")).toInt(&height_ok);
+        const int id = number(tag, "id=", &id_ok);
+        const int height = number(tag, "height=", &height_ok);
         if (!id_ok || !height_ok || id < 0 || id >= MAX_CHAR_PR_ID || height <= 0 || height >= 100000) continue;
         if (size_t(id) >= heights.size()) heights.resize(size_t(id) + 1, 0);
         heights[size_t(id)] = height;
@@ -188,7 +216,7 @@ StructTitle hwpx_structure_title(const QString& filepath) {
         }
         // The first paragraphs sit at the start of the section: read a prefix, and the
         // longest one allowed only when they run past it.
-        for (qint64 want : {FIRST_SECTION_PREFIX, MAX_STREAM_BYTES}) {
+        for (qint64 want : {FIRST_SECTION_PREFIX, SECOND_SECTION_PREFIX, MAX_STREAM_BYTES}) {
             const std::optional<QByteArray> data = zip->read(section, want, /*allow_prefix=*/true);
             if (!data) break;
             bool complete = false;

@@ -332,3 +332,18 @@ TEST(HwpStructure, CorpusTitles) {
         EXPECT_EQ(t.title, QString::fromUtf8(title)) << t.why.toStdString();
     }
 }
+
+// header.xml is searched for charPr tags rather than parsed: any prefix, any attribute order
+// and quote, and nothing taken from other elements that merely contain the word.
+TEST(HwpStructure, HwpxCharHeights) {
+    const QByteArray header =
+        "<hh:head xmlns:hh=\"urn:hh\"><hh:charProperties itemCnt=\"4\">"
+        "<hh:charPr id=\"0\" height=\"1000\" textColor=\"#000000\"/>"
+        "<charPr\theight='2400'\nid='2'><hh:fontRef hangul=\"1\"/></charPr>"
+        "<x:charPr bid=\"1\" id=\"1\" xheight=\"5\" height=\"1600\"/>"
+        "<hh:charPrX id=\"3\" height=\"9000\"/><hh:run charPrIDRef=\"3\"/>"
+        "<hh:charPr id=\"4\" height=\"-3\"/><hh:charPr id=\"5\"/>"
+        "</hh:charProperties></hh:head>";
+    EXPECT_EQ(hwpx_char_heights(header), (std::vector<int>{1000, 1600, 2400}));
+    EXPECT_TRUE(hwpx_char_heights("<hh:charPr id=\"1\" height=\"1000\"").empty());  // cut inside the tag
+}
