@@ -443,28 +443,17 @@ std::optional<QByteArray> hwp_decrypt_view_text(const QByteArray& stream) {
 }
 
 StructTitle hwp_structure_title(const QString& filepath) {
-    StructTitle abstain;
     try {
         QElapsedTimer clock;
         clock.start();
         const std::unique_ptr<StreamContainer> ole = open_ole_container(filepath);
-        if (!ole) {
-            abstain.why = QStringLiteral("not a compound file");
-            return abstain;
-        }
+        if (!ole) return StructTitle::abstain(QStringLiteral("not a compound file"));
         constexpr qsizetype PROPERTIES_AT = 36;
         const std::optional<QByteArray> header = ole->read(QStringLiteral("FileHeader"), 256, true);
-        if (!header || header->size() < PROPERTIES_AT + 4 || !header->startsWith("HWP Document File")) {
-            abstain.why = QStringLiteral("no HWP 5 file header");
-            return abstain;
-        }
+        if (!header || header->size() < PROPERTIES_AT + 4 || !header->startsWith("HWP Document File"))
+            return StructTitle::abstain(QStringLiteral("no HWP 5 file header"));
         const quint32 properties = le32(header->constData() + PROPERTIES_AT);
-        if (properties & 2u) {
-            StructTitle locked;
-            locked.kind = StructTitle::Kind::encrypted;
-            locked.why = QStringLiteral("password-protected document");
-            return locked;
-        }
+        if (properties & 2u) return StructTitle::locked();
         const bool compressed = properties & 1u;
         const bool distribution = properties & 4u;
 
@@ -480,47 +469,34 @@ StructTitle hwp_structure_title(const QString& filepath) {
         bool whole = false;
         const std::optional<QByteArray> docinfo =
             docinfo_stored ? plain(*docinfo_stored, MAX_DOCINFO_BYTES, &whole) : std::nullopt;
-        if (!docinfo) {
-            abstain.why = QStringLiteral("unreadable DocInfo");
-            return abstain;
-        }
+        if (!docinfo) return StructTitle::abstain(QStringLiteral("unreadable DocInfo"));
         const std::vector<int> sizes = hwp_char_shape_sizes(*docinfo);
 
         const QString name = distribution ? QStringLiteral("ViewText/Section0") : QStringLiteral("BodyText/Section0");
-        std::optional<QByteArray> stored = ole->read(name, MAX_SECTION_BYTES);
+        // A longer section is read to the bound: the first paragraphs are at its start.
+        std::optional<QByteArray> stored = ole->read(name, MAX_SECTION_BYTES, /*allow_prefix=*/true);
         if (stored && distribution) stored = hwp_decrypt_view_text(*stored);
-        if (!stored || clock.elapsed() > TIME_BUDGET_MS) {
-            abstain.why = QStringLiteral("unreadable %1").arg(name);
-            return abstain;
-        }
+        if (!stored || clock.elapsed() > TIME_BUDGET_MS)
+            return StructTitle::abstain(QStringLiteral("unreadable %1").arg(name));
         // Most documents need only the first few kilobytes of their section: inflate a
         // little, and more only when the paragraphs run past it.
         std::vector<StructParagraph> paragraphs;
         for (qint64 want = 256 * 1024;; want *= 8) {
             const std::optional<QByteArray> section = plain(*stored, want, &whole);
-            if (!section) {
-                abstain.why = QStringLiteral("undecodable %1").arg(name);
-                return abstain;
-            }
+            if (!section) return StructTitle::abstain(QStringLiteral("undecodable %1").arg(name));
             bool complete = false;
             paragraphs = hwp_section_paragraphs(*section, sizes, &complete);
             const auto non_blank = std::count_if(paragraphs.begin(), paragraphs.end(),
                                                  [](const StructParagraph& p) { return !py_strip(p.text).isEmpty(); });
             if (non_blank >= STRUCT_PARAGRAPHS || (whole && complete)) break;
-            if (whole || want >= MAX_SECTION_BYTES) {
-                abstain.why = QStringLiteral("truncated record stream");
-                return abstain;
-            }
+            if (whole || want >= MAX_SECTION_BYTES)
+                return StructTitle::abstain(QStringLiteral("truncated record stream"));
             if (clock.elapsed() > TIME_BUDGET_MS) break;
         }
-        if (clock.elapsed() > TIME_BUDGET_MS) {
-            abstain.why = QStringLiteral("out of time");
-            return abstain;
-        }
+        if (clock.elapsed() > TIME_BUDGET_MS) return StructTitle::abstain(QStringLiteral("out of time"));
         return title_from_paragraphs(paragraphs);
     } catch (...) {
-        abstain.why = QStringLiteral("failed");
-        return abstain;
+        return StructTitle::abstain(QStringLiteral("failed"));
     }
 }
 

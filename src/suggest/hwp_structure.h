@@ -38,6 +38,18 @@ struct StructTitle {
     int size = 0;       // chosen paragraph's size, 1/100 pt (0 for a subject field)
     int body_size = 0;  // size of most text, 1/100 pt
     std::vector<StructParagraph> paragraphs;  // the paragraphs that were weighed
+
+    static StructTitle abstain(const QString& why) {
+        StructTitle t;
+        t.why = why;
+        return t;
+    }
+    static StructTitle locked() {
+        StructTitle t;
+        t.kind = Kind::encrypted;
+        t.why = QStringLiteral("password-protected document");
+        return t;
+    }
 };
 
 // The paragraphs that count: the first 30 that are not blank.

@@ -138,7 +138,7 @@ std::vector<StructParagraph> hwpx_section_paragraphs(const QByteArray& section_x
                 cells.push_back(next_cell++);
             } else if (is_skipped_block(name)) {
                 ++skipped_depth;
-            } else if (in_text && (name == u"tab" || name == u"lineBreak")) {
+            } else if (in_text && (name == u"tab" || name == u"lineBreak" || name == u"nbSpace" || name == u"fwSpace")) {
                 add_text(u" ");
             }
         } else if (token == QXmlStreamReader::EndElement) {
@@ -185,35 +185,20 @@ std::vector<StructParagraph> hwpx_section_paragraphs(const QByteArray& section_x
 }
 
 StructTitle hwpx_structure_title(const QString& filepath) {
-    StructTitle abstain;
     try {
         QElapsedTimer clock;
         clock.start();
         const std::unique_ptr<StreamContainer> zip = open_zip_container(filepath);
-        if (!zip) {
-            abstain.why = QStringLiteral("not a ZIP package");
-            return abstain;
-        }
+        if (!zip) return StructTitle::abstain(QStringLiteral("not a ZIP package"));
         // A document saved with a password lists how its parts are encrypted.
         if (const std::optional<QByteArray> manifest = zip->read(QStringLiteral("META-INF/manifest.xml"), 1024 * 1024)) {
-            if (manifest->contains("encryption-data")) {
-                StructTitle locked;
-                locked.kind = StructTitle::Kind::encrypted;
-                locked.why = QStringLiteral("password-protected document");
-                return locked;
-            }
+            if (manifest->contains("encryption-data")) return StructTitle::locked();
         }
         const std::optional<QByteArray> header = zip->read(QStringLiteral("Contents/header.xml"), MAX_HEADER_BYTES);
         const std::vector<int> heights = header ? hwpx_char_heights(*header) : std::vector<int>();
-        if (heights.empty()) {
-            abstain.why = QStringLiteral("no character sizes in Contents/header.xml");
-            return abstain;
-        }
+        if (heights.empty()) return StructTitle::abstain(QStringLiteral("no character sizes in Contents/header.xml"));
         const QString section = hwpx_first_section(*zip);
-        if (section.isEmpty()) {
-            abstain.why = QStringLiteral("no section");
-            return abstain;
-        }
+        if (section.isEmpty()) return StructTitle::abstain(QStringLiteral("no section"));
         // The first paragraphs sit at the start of the section: read a prefix, and the
         // longest one allowed only when they run past it.
         for (qint64 want : {FIRST_SECTION_PREFIX, SECOND_SECTION_PREFIX, MAX_STREAM_BYTES}) {
@@ -221,21 +206,13 @@ StructTitle hwpx_structure_title(const QString& filepath) {
             if (!data) break;
             bool complete = false;
             std::vector<StructParagraph> paragraphs = hwpx_section_paragraphs(*data, heights, &complete);
-            if (clock.elapsed() > TIME_BUDGET_MS) {
-                abstain.why = QStringLiteral("out of time");
-                return abstain;
-            }
+            if (clock.elapsed() > TIME_BUDGET_MS) return StructTitle::abstain(QStringLiteral("out of time"));
             if (complete) return title_from_paragraphs(paragraphs);
-            if (data->size() < want) {
-                abstain.why = QStringLiteral("%1 ends early").arg(section);
-                return abstain;
-            }
+            if (data->size() < want) return StructTitle::abstain(QStringLiteral("%1 ends early").arg(section));
         }
-        abstain.why = QStringLiteral("unreadable %1").arg(section);
-        return abstain;
+        return StructTitle::abstain(QStringLiteral("unreadable %1").arg(section));
     } catch (...) {
-        abstain.why = QStringLiteral("failed");
-        return abstain;
+        return StructTitle::abstain(QStringLiteral("failed"));
     }
 }
 
