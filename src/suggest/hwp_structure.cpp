@@ -25,6 +25,7 @@ constexpr double JOIN_SHARE = 0.85;
 constexpr qsizetype MAX_PARAGRAPH_CHARS = 4000;  // longer paragraphs are body text; the rest is dropped
 constexpr qint64 MAX_DOCINFO_BYTES = 16 * 1024 * 1024;
 constexpr qint64 MAX_SECTION_BYTES = 32 * 1024 * 1024;
+constexpr qint64 MAX_INFLATED_BYTES = 32 * 1024 * 1024;
 constexpr int MAX_CHAR_SHAPES = 65536;
 constexpr int MAX_LEVEL = 1024;  // record levels are 10 bits
 // Well inside the 25 s the batch window gives an HWP file; a real document needs milliseconds.
@@ -481,7 +482,7 @@ StructTitle hwp_structure_title(const QString& filepath) {
         // Most documents need only the first few kilobytes of their section: inflate a
         // little, and more only when the paragraphs run past it.
         std::vector<StructParagraph> paragraphs;
-        for (qint64 want = 256 * 1024;; want *= 8) {
+        for (qint64 want = 256 * 1024;; want = std::min(want * 8, MAX_INFLATED_BYTES)) {
             const std::optional<QByteArray> section = plain(*stored, want, &whole);
             if (!section) return StructTitle::abstain(QStringLiteral("undecodable %1").arg(name));
             bool complete = false;
@@ -489,8 +490,8 @@ StructTitle hwp_structure_title(const QString& filepath) {
             const auto non_blank = std::count_if(paragraphs.begin(), paragraphs.end(),
                                                  [](const StructParagraph& p) { return !py_strip(p.text).isEmpty(); });
             if (non_blank >= STRUCT_PARAGRAPHS || (whole && complete)) break;
-            if (whole || want >= MAX_SECTION_BYTES)
-                return StructTitle::abstain(QStringLiteral("truncated record stream"));
+            if (whole) return StructTitle::abstain(QStringLiteral("truncated record stream"));
+            if (want >= MAX_INFLATED_BYTES) return StructTitle::abstain(QStringLiteral("oversized %1").arg(name));
             if (clock.elapsed() > TIME_BUDGET_MS) break;
         }
         if (clock.elapsed() > TIME_BUDGET_MS) return StructTitle::abstain(QStringLiteral("out of time"));

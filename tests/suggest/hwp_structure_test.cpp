@@ -302,6 +302,11 @@ TEST(HwpStructure, TruncatedAndHostileInput) {
                                                            {"DocInfo", deflate_raw(docinfo)},
                                                            {"BodyText/Section0", deflate_raw(empty_paras)}});
     EXPECT_EQ(hwp_structure_title(many).kind, StructTitle::Kind::abstained);
+    // A section that inflates without end: read to the bound, then given up.
+    const QString bomb = write_ole(dir.path("bomb.hwp"), {{"FileHeader", file_header(1)},
+                                                           {"DocInfo", deflate_raw(docinfo)},
+                                                           {"BodyText/Section0", deflate_raw(QByteArray(100 << 20, 0))}});
+    EXPECT_EQ(hwp_structure_title(bomb).why, QString("oversized BodyText/Section0"));
 
     // A distribution document whose key record is missing or short cannot be decrypted.
     EXPECT_EQ(hwp_decrypt_view_text(record(28, 0, QByteArray(10, 0))), std::nullopt);
