@@ -9,4 +9,9 @@ function(kelvora_warnings target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
+  if(KELVORA_FUZZ)
+    # Coverage feedback for libFuzzer in every project target; the fuzz targets add the
+    # fuzzer's own main.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()

@@ -38,8 +38,8 @@ QImage _preprocess_for_ocr(const QImage& img);
 
 // Tesseract on a prepared image, `config` as on its command line ("--psm 6 --oem 3").
 // When the first call fails, falls back to ("kor+eng", psm 6), ("kor", psm 6) and the
-// default language with psm 6. Nothing when every call fails; a call that succeeds may
-// give blank text.
+// default language with psm 6. Nothing when every call fails, or when one is cut off at
+// its deadline (no further call is made then); a call that succeeds may give blank text.
 std::optional<QString> _run_tesseract_ocr(const QImage& img, const QString& config = QStringLiteral("--psm 3 --oem 3"));
 
 // Recognized text of an image (automatic page layout first, then one block of text);
