@@ -35,8 +35,8 @@ bool is_package(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                    : QStringLiteral(KELVORA_SOURCE_DIR "/../shared/corpus");
+    const QString folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(KELVORA_SOURCE_DIR "/../shared/corpus");
     const QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("*.hwp"), QStringLiteral("*.hwpx")}, QDir::Files, QDir::Name);
     if (files.isEmpty()) {

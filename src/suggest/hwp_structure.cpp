@@ -74,8 +74,7 @@ QString pt(int hundredths) { return QString::number(hundredths / 100.0, 'g', 4) 
 // the comma of a headline that goes on in a second line it could not be joined to.
 QString tidy_title(const QString& text) {
     static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    return strip_chars(_collapse_spaced_korean(py_strip(QString(text).replace(blanks, QStringLiteral(" ")))),
-                       u" ,、·");
+    return strip_chars(_collapse_spaced_korean(py_strip(QString(text).replace(blanks, QStringLiteral(" ")))), u" ,、·");
 }
 
 bool is_subject_label(const QString& text) {
@@ -159,7 +158,8 @@ StructTitle title_from_paragraphs(const std::vector<StructParagraph>& all) {
         if (texts[i]->size > texts[best]->size) best = i;
     const int largest = texts[best]->size;
     result.size = largest;
-    const auto sharing = std::count_if(eligible.begin(), eligible.end(), [&](size_t i) { return texts[i]->size == largest; });
+    const auto sharing =
+        std::count_if(eligible.begin(), eligible.end(), [&](size_t i) { return texts[i]->size == largest; });
     if (largest <= result.body_size || sharing * 2 > qsizetype(eligible.size())) {
         result.why = QStringLiteral("largest type %1 says nothing (body %2, %3 of %4 paragraphs at that size)")
                          .arg(pt(largest), pt(result.body_size))
@@ -176,8 +176,8 @@ StructTitle title_from_paragraphs(const std::vector<StructParagraph>& all) {
     }
     result.kind = StructTitle::Kind::title;
     result.title = tidy_title(title);
-    result.why = QStringLiteral("largest type: \"%1\" at %2, body text %3")
-                     .arg(result.title, pt(largest), pt(result.body_size));
+    result.why =
+        QStringLiteral("largest type: \"%1\" at %2, body text %3").arg(result.title, pt(largest), pt(result.body_size));
     return result;
 }
 
@@ -281,9 +281,11 @@ int dominant_size(const OpenParagraph& p, const std::vector<int>& sizes) {
     }
     count.erase(0);
     if (count.empty()) return 0;
-    return std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) {
-               return a.second < b.second || (a.second == b.second && a.first < b.first);
-           })->first;
+    return std::max_element(count.begin(), count.end(),
+                            [](const auto& a, const auto& b) {
+                                return a.second < b.second || (a.second == b.second && a.first < b.first);
+                            })
+        ->first;
 }
 
 struct Nesting {
@@ -337,13 +339,12 @@ std::optional<QByteArray> aes128_ecb_decrypt(const QByteArray& key, QByteArrayVi
     if (!ctx) return std::nullopt;
     QByteArray out(whole + 16, Qt::Uninitialized);
     int n = 0, tail = 0;
-    const bool ok =
-        EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                           nullptr) == 1 &&
-        EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-        EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
-                          reinterpret_cast<const unsigned char*>(data.data()), int(whole)) == 1 &&
-        EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &tail) == 1;
+    const bool ok = EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr,
+                                       reinterpret_cast<const unsigned char*>(key.constData()), nullptr) == 1 &&
+                    EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+                    EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
+                                      reinterpret_cast<const unsigned char*>(data.data()), int(whole)) == 1 &&
+                    EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &tail) == 1;
     EVP_CIPHER_CTX_free(ctx);
     if (!ok) return std::nullopt;
     out.truncate(n + tail);

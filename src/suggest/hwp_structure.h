@@ -27,14 +27,14 @@ struct StructParagraph {
 
 struct StructTitle {
     enum class Kind {
-        title,          // a title was chosen
-        abstained,      // the structure says nothing; the reader's text steps answer
-        encrypted,      // a locked document: nothing at all is read from it
+        title,      // a title was chosen
+        abstained,  // the structure says nothing; the reader's text steps answer
+        encrypted,  // a locked document: nothing at all is read from it
     };
     Kind kind = Kind::abstained;
     QString title;      // chosen title, letter-spaced Hangul collapsed
     QString context;    // the first paragraphs, one per line
-    QString why;        // how the title was chosen, or why the step abstained (for --explain)
+    QString why;        // how the title was chosen, or why the step abstained
     int size = 0;       // chosen paragraph's size, 1/100 pt (0 for a subject field)
     int body_size = 0;  // size of most text, 1/100 pt
     std::vector<StructParagraph> paragraphs;  // the paragraphs that were weighed
@@ -87,8 +87,7 @@ std::optional<QByteArray> hwp_decrypt_view_text(const QByteArray& stream);
 std::vector<int> hwpx_char_heights(const QByteArray& header_xml);
 // Paragraphs of an HWPX section; `complete` is false when the XML ended before enough
 // paragraphs were found (a longer prefix may help).
-std::vector<StructParagraph> hwpx_section_paragraphs(const QByteArray& section_xml,
-                                                     const std::vector<int>& heights,
+std::vector<StructParagraph> hwpx_section_paragraphs(const QByteArray& section_xml, const std::vector<int>& heights,
                                                      bool* complete = nullptr);
 
 }  // namespace kelvora

@@ -31,7 +31,7 @@ bool is_skipped_block(QStringView name) {
 }
 
 struct OpenParagraph {
-    size_t index;                  // its place in the output (reserved when it opens)
+    size_t index;  // its place in the output (reserved when it opens)
     std::map<int, int> chars_by_size;
     bool skipped;
 };
@@ -39,9 +39,9 @@ struct OpenParagraph {
 }  // namespace
 
 QString hwpx_first_section(const StreamContainer& zip) {
-    static const QRegularExpression section(QStringLiteral("Contents/section\\d+\\.xml"),
-                                            QRegularExpression::UseUnicodePropertiesOption |
-                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression section(
+        QStringLiteral("Contents/section\\d+\\.xml"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
     QStringList names = zip.names();
     std::sort(names.begin(), names.end());
     for (const QString& name : names)
@@ -60,7 +60,8 @@ std::vector<int> hwpx_char_heights(const QByteArray& header_xml) {
         for (qsizetype at = tag.indexOf(name); at >= 0; at = tag.indexOf(name, at + 1)) {
             const qsizetype value = at + name.size();
             if (!QChar::isSpace(uchar(tag[at - 1])) || value + 1 >= tag.size() ||
-                (tag[value] != '"' && tag[value] != '\'')) continue;
+                (tag[value] != '"' && tag[value] != '\''))
+                continue;
             const qsizetype end = tag.indexOf(tag[value], value + 1);
             if (end < 0) return 0;
             return tag.sliced(value + 1, end - value - 1).toInt(ok);
@@ -138,7 +139,8 @@ std::vector<StructParagraph> hwpx_section_paragraphs(const QByteArray& section_x
                 cells.push_back(next_cell++);
             } else if (is_skipped_block(name)) {
                 ++skipped_depth;
-            } else if (in_text && (name == u"tab" || name == u"lineBreak" || name == u"nbSpace" || name == u"fwSpace")) {
+            } else if (in_text &&
+                       (name == u"tab" || name == u"lineBreak" || name == u"nbSpace" || name == u"fwSpace")) {
                 add_text(u" ");
             }
         } else if (token == QXmlStreamReader::EndElement) {
@@ -150,11 +152,12 @@ std::vector<StructParagraph> hwpx_section_paragraphs(const QByteArray& section_x
                 StructParagraph& done = out[p.index];
                 p.chars_by_size.erase(0);
                 if (!p.chars_by_size.empty()) {
-                    done.size = std::max_element(p.chars_by_size.begin(), p.chars_by_size.end(),
-                                                 [](const auto& a, const auto& b) {
-                                                     return a.second < b.second ||
-                                                            (a.second == b.second && a.first < b.first);
-                                                 })->first;
+                    done.size =
+                        std::max_element(p.chars_by_size.begin(), p.chars_by_size.end(),
+                                         [](const auto& a, const auto& b) {
+                                             return a.second < b.second || (a.second == b.second && a.first < b.first);
+                                         })
+                            ->first;
                 }
                 if (p.skipped) {
                     done.text.clear();
@@ -178,8 +181,7 @@ std::vector<StructParagraph> hwpx_section_paragraphs(const QByteArray& section_x
     }
     // Paragraphs still open when parsing stopped are cut off: their sizes are unknown.
     for (const OpenParagraph& p : paragraphs) out[p.index].text.clear();
-    if (complete)
-        *complete = enough || xml.error() != QXmlStreamReader::PrematureEndOfDocumentError;
+    if (complete) *complete = enough || xml.error() != QXmlStreamReader::PrematureEndOfDocumentError;
     for (StructParagraph& p : out) p.text = valid_utf16(p.text);
     return out;
 }
@@ -191,7 +193,8 @@ StructTitle hwpx_structure_title(const QString& filepath) {
         const std::unique_ptr<StreamContainer> zip = open_zip_container(filepath);
         if (!zip) return StructTitle::abstain(QStringLiteral("not a ZIP package"));
         // A document saved with a password lists how its parts are encrypted.
-        if (const std::optional<QByteArray> manifest = zip->read(QStringLiteral("META-INF/manifest.xml"), 1024 * 1024)) {
+        if (const std::optional<QByteArray> manifest =
+                zip->read(QStringLiteral("META-INF/manifest.xml"), 1024 * 1024)) {
             if (manifest->contains("encryption-data")) return StructTitle::locked();
         }
         const std::optional<QByteArray> header = zip->read(QStringLiteral("Contents/header.xml"), MAX_HEADER_BYTES);

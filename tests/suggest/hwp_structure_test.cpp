@@ -6,8 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <map>
-
 #include "reader_fixtures_test.h"
 #include "suggest/hwp_structure.h"
 #include "suggest/reader_api.h"
@@ -21,137 +19,25 @@ using reader_fixtures::write_zip;
 
 namespace {
 
-// One paragraph of a generated document; paragraphs with a cell number sit in one table,
-// a new cell starting wherever the number changes.
-struct Para {
-    QString text;
-    int pt;
-    int cell = -1;
-};
+using reader_fixtures::hwp_char_shape;
+using reader_fixtures::hwp_file_header;
+using reader_fixtures::hwp_paragraph;
+using reader_fixtures::hwp_record;
+using reader_fixtures::hwp_structure_streams;
+using reader_fixtures::le32;
+using reader_fixtures::write_structured_hwp;
+using reader_fixtures::write_structured_hwpx;
+using Para = reader_fixtures::StructPara;
 
 enum class Format { hwp_stored, hwp_deflated, hwpx };
 
-QByteArray le32(quint32 v) {
-    QByteArray b(4, 0);
-    for (int i = 0; i < 4; ++i) b[i] = char((v >> (8 * i)) & 0xFF);
-    return b;
-}
-
-QByteArray record(int tag, int level, const QByteArray& data) {
-    const qsizetype n = data.size();
-    if (n >= 0xFFF) return le32(quint32(tag) | quint32(level) << 10 | 0xFFFu << 20) + le32(quint32(n)) + data;
-    return le32(quint32(tag) | quint32(level) << 10 | quint32(n) << 20) + data;
-}
-
-QByteArray char_shape(int hundredths) {
-    QByteArray data(72, 0);
-    data.replace(42, 4, le32(quint32(hundredths)));
-    return record(21, 0, data);
-}
-
-QByteArray hwp_paragraph(const QString& text, int level, int shape_id) {
-    return record(66, level, QByteArray(22, 0)) + record(67, level + 1, utf16le(text) + QByteArray("\x0d\x00", 2)) +
-           record(68, level + 1, le32(0) + le32(quint32(shape_id)));
-}
-
-QByteArray file_header(quint32 properties) {
-    QByteArray h("HWP Document File");
-    h.resize(256, 0);
-    h.replace(32, 4, le32(0x05000300));
-    h.replace(36, 4, le32(properties));
-    return h;
-}
-
-// DocInfo and the first section of an HWP document, uncompressed.
-std::pair<QByteArray, QByteArray> hwp_streams(const std::vector<Para>& paras) {
-    std::map<int, int> shape_of;
-    QByteArray docinfo;
-    for (const Para& p : paras) {
-        if (!shape_of.count(p.pt)) {
-            const int id = int(shape_of.size());
-            shape_of[p.pt] = id;
-            docinfo += char_shape(p.pt * 100);
-        }
-    }
-    QByteArray section;
-    int cell = -1;
-    for (const Para& p : paras) {
-        if (p.cell < 0) {
-            section += hwp_paragraph(p.text, 0, shape_of[p.pt]);
-            cell = -1;
-            continue;
-        }
-        if (cell < 0) {  // the paragraph that anchors the table, then its control
-            section += hwp_paragraph(QString(), 0, 0) + record(71, 1, QByteArray(" lbt", 4));
-        }
-        if (p.cell != cell) section += record(72, 2, QByteArray(34, 0));
-        cell = p.cell;
-        section += hwp_paragraph(p.text, 2, shape_of[p.pt]);
-    }
-    return {docinfo, section};
-}
-
-QString write_hwp(const QString& path, const std::vector<Para>& paras, bool deflated, quint32 extra_properties = 0,
-                  const reader_fixtures::Members& more = {}) {
-    auto [docinfo, section] = hwp_streams(paras);
-    if (deflated) {
-        docinfo = deflate_raw(docinfo);
-        section = deflate_raw(section);
-    }
-    reader_fixtures::Members streams = {{"FileHeader", file_header((deflated ? 1u : 0u) | extra_properties)},
-                                        {"DocInfo", docinfo},
-                                        {"BodyText/Section0", section}};
-    streams.insert(streams.end(), more.begin(), more.end());
-    return write_ole(path, streams);
-}
-
-QString xml_escape(const QString& text) { return text.toHtmlEscaped(); }
-
-QString hwpx_run(const Para& p, const std::map<int, int>& ids) {
-    return QStringLiteral("<hp:run charPrIDRef=\"%1\"><hp:t>%2</hp:t></hp:run>").arg(ids.at(p.pt)).arg(xml_escape(p.text));
-}
-
-QString write_hwpx(const QString& path, const std::vector<Para>& paras, const reader_fixtures::Members& more = {}) {
-    std::map<int, int> ids;
-    QString header = QStringLiteral("<?xml version=\"1.0\"?><hh:head xmlns:hh=\"urn:hh\"><hh:charProperties>");
-    for (const Para& p : paras) {
-        if (ids.count(p.pt)) continue;
-        const int id = int(ids.size());
-        ids[p.pt] = id;
-        header += QStringLiteral("<hh:charPr id=\"%1\" height=\"%2\"/>").arg(id).arg(p.pt * 100);
-    }
-    header += QStringLiteral("</hh:charProperties></hh:head>");
-    QString body = QStringLiteral("<?xml version=\"1.0\"?><hs:sec xmlns:hs=\"urn:hs\" xmlns:hp=\"urn:hp\">");
-    int cell = -1;
-    for (const Para& p : paras) {
-        if (p.cell < 0 && cell >= 0) body += QStringLiteral("</hp:p></hp:subList></hp:tc></hp:tr></hp:tbl></hp:run></hp:p>");
-        if (p.cell < 0) {
-            body += QStringLiteral("<hp:p>") + hwpx_run(p, ids) + QStringLiteral("</hp:p>");
-            cell = -1;
-            continue;
-        }
-        if (cell < 0) body += QStringLiteral("<hp:p><hp:run><hp:tbl><hp:tr><hp:tc><hp:subList><hp:p>");
-        else if (p.cell != cell) body += QStringLiteral("</hp:p></hp:subList></hp:tc><hp:tc><hp:subList><hp:p>");
-        else body += QStringLiteral("</hp:p><hp:p>");
-        body += hwpx_run(p, ids);
-        cell = p.cell;
-    }
-    if (cell >= 0) body += QStringLiteral("</hp:p></hp:subList></hp:tc></hp:tr></hp:tbl></hp:run></hp:p>");
-    body += QStringLiteral("</hs:sec>");
-    reader_fixtures::Members members = {{"mimetype", "application/hwp+zip"},
-                                        {"Contents/header.xml", header.toUtf8()},
-                                        {"Contents/section0.xml", body.toUtf8()}};
-    members.insert(members.end(), more.begin(), more.end());
-    return write_zip(path, members);
-}
-
 StructTitle structure_of(testing_support::TempDir& dir, Format format, const std::vector<Para>& paras) {
     switch (format) {
-    case Format::hwp_stored: return hwp_structure_title(write_hwp(dir.path("doc.hwp"), paras, false));
-    case Format::hwp_deflated: return hwp_structure_title(write_hwp(dir.path("doc.hwp"), paras, true));
-    case Format::hwpx: break;
+        case Format::hwp_stored: return hwp_structure_title(write_structured_hwp(dir.path("doc.hwp"), paras, false));
+        case Format::hwp_deflated: return hwp_structure_title(write_structured_hwp(dir.path("doc.hwp"), paras, true));
+        case Format::hwpx: break;
     }
-    return hwpx_structure_title(write_hwpx(dir.path("doc.hwpx"), paras));
+    return hwpx_structure_title(write_structured_hwpx(dir.path("doc.hwpx"), paras));
 }
 
 const char* format_name(Format f) {
@@ -176,9 +62,11 @@ TEST(HwpStructure, TitleByFormat) {
         {"a drop cap and a date in large type are passed over",
          {{"A", 48}, {"2025. 3. 15.", 30}, {"연간 활동 보고서", 20}, BODY, BODY},
          QString("연간 활동 보고서")},
-        {"a two-line title is joined", {{"지역 상생 협력", 22}, {"추진 계획(안)", 20}, BODY, BODY},
+        {"a two-line title is joined",
+         {{"지역 상생 협력", 22}, {"추진 계획(안)", 20}, BODY, BODY},
          QString("지역 상생 협력 추진 계획(안)")},
-        {"a much smaller next line stays apart", {{"지역 상생 협력", 22}, {"기획조정실", 14}, BODY, BODY},
+        {"a much smaller next line stays apart",
+         {{"지역 상생 협력", 22}, {"기획조정실", 14}, BODY, BODY},
          QString("지역 상생 협력")},
         {"a sentence is not joined to the title",
          {{"지역 상생 협력", 22}, {"다음과 같이 추진하고자 합니다.", 20}, BODY, BODY},
@@ -195,7 +83,8 @@ TEST(HwpStructure, TitleByFormat) {
          QString("청년 주거 지원 확대")},
         {"all text one size", {{"한빛연구원", 10}, {"연구장비 구매 계획", 10}, BODY, BODY}, std::nullopt},
         {"the largest size shared by most paragraphs",
-         {{"첫째 항목", 14}, {"둘째 항목", 14}, {"셋째 항목", 14}, {"넷째 항목", 14}, BODY, BODY, BODY}, std::nullopt},
+         {{"첫째 항목", 14}, {"둘째 항목", 14}, {"셋째 항목", 14}, {"넷째 항목", 14}, BODY, BODY, BODY},
+         std::nullopt},
         {"nothing but blanks", {{"", 20}, {"   ", 10}}, std::nullopt},
     };
     testing_support::TempDir dir;
@@ -231,27 +120,29 @@ TEST(HwpStructure, ReadersUseTheStructureThenTheirTextSteps) {
     const std::vector<Para> titled = {{"한빛연구원 경영지원팀", 10}, {"연구장비 구매 계획", 24}, BODY};
     const std::vector<Para> flat = {{"한빛연구원 경영지원팀", 10}, {"연구장비 구매 계획", 10}, BODY};
     const QByteArray preview = utf16le("2024년도 사업계획서 (안) 및 본문");
-    EXPECT_EQ(extract_from_hwp(write_hwp(dir.path("a.hwp"), titled, true, 0, {{"PrvText", preview}})),
+    EXPECT_EQ(extract_from_hwp(write_structured_hwp(dir.path("a.hwp"), titled, true, 0, {{"PrvText", preview}})),
               QString("연구장비_구매_계획"));
     const std::optional<QString> from_preview =
-        extract_from_hwp(write_ole(dir.path("c.hwp"), {{"FileHeader", file_header(0)}, {"PrvText", preview}}));
+        extract_from_hwp(write_ole(dir.path("c.hwp"), {{"FileHeader", hwp_file_header(0)}, {"PrvText", preview}}));
     ASSERT_TRUE(from_preview);
-    EXPECT_EQ(extract_from_hwp(write_hwp(dir.path("b.hwp"), flat, true, 0, {{"PrvText", preview}})), from_preview);
-    EXPECT_EQ(extract_from_hwpx(write_hwpx(dir.path("a.hwpx"), titled)), QString("연구장비_구매_계획"));
-    EXPECT_EQ(extract_from_hwpx(write_hwpx(dir.path("b.hwpx"), flat)), QString("한빛연구원_경영지원팀"));
+    EXPECT_EQ(extract_from_hwp(write_structured_hwp(dir.path("b.hwp"), flat, true, 0, {{"PrvText", preview}})),
+              from_preview);
+    EXPECT_EQ(extract_from_hwpx(write_structured_hwpx(dir.path("a.hwpx"), titled)), QString("연구장비_구매_계획"));
+    EXPECT_EQ(extract_from_hwpx(write_structured_hwpx(dir.path("b.hwpx"), flat)), QString("한빛연구원_경영지원팀"));
 }
 
 // A document locked with a password gives nothing at all, though its streams read as text.
 TEST(HwpStructure, PasswordProtectedGivesNothing) {
     testing_support::TempDir dir;
     const std::vector<Para> titled = {{"연구장비 구매 계획", 24}, BODY};
-    const QString hwp = write_hwp(dir.path("locked.hwp"), titled, false, 2u);
+    const QString hwp = write_structured_hwp(dir.path("locked.hwp"), titled, false, 2u);
     EXPECT_EQ(hwp_structure_title(hwp).kind, StructTitle::Kind::encrypted);
     EXPECT_EQ(extract_from_hwp(hwp), std::nullopt);
 
-    const QByteArray manifest = "<odf:manifest><odf:file-entry odf:full-path=\"Contents/section0.xml\">"
-                                "<odf:encryption-data/></odf:file-entry></odf:manifest>";
-    const QString hwpx = write_hwpx(dir.path("locked.hwpx"), titled, {{"META-INF/manifest.xml", manifest}});
+    const QByteArray manifest =
+        "<odf:manifest><odf:file-entry odf:full-path=\"Contents/section0.xml\">"
+        "<odf:encryption-data/></odf:file-entry></odf:manifest>";
+    const QString hwpx = write_structured_hwpx(dir.path("locked.hwpx"), titled, {{"META-INF/manifest.xml", manifest}});
     EXPECT_EQ(hwpx_structure_title(hwpx).kind, StructTitle::Kind::encrypted);
     EXPECT_EQ(extract_from_hwpx(hwpx), std::nullopt);
 }
@@ -260,7 +151,7 @@ TEST(HwpStructure, PasswordProtectedGivesNothing) {
 TEST(HwpStructure, TruncatedAndHostileInput) {
     testing_support::TempDir dir;
     const std::vector<Para> titled = {{"연구장비 구매 계획", 24}, BODY, BODY};
-    auto [docinfo, section] = hwp_streams(titled);
+    auto [docinfo, section] = hwp_structure_streams(titled);
 
     // Record streams cut anywhere: never a crash; cut inside a record, no title.
     for (qsizetype cut = 0; cut < section.size(); ++cut) {
@@ -270,9 +161,9 @@ TEST(HwpStructure, TruncatedAndHostileInput) {
     for (bool deflated : {false, true}) {
         SCOPED_TRACE(deflated ? "deflated" : "stored");
         QByteArray cut = section.left(section.size() - 3);
-        const QString path = write_ole(dir.path("cut.hwp"), {{"FileHeader", file_header(deflated ? 1 : 0)},
-                                                              {"DocInfo", deflated ? deflate_raw(docinfo) : docinfo},
-                                                              {"BodyText/Section0", deflated ? deflate_raw(cut) : cut}});
+        const QString path = write_ole(dir.path("cut.hwp"), {{"FileHeader", hwp_file_header(deflated ? 1 : 0)},
+                                                             {"DocInfo", deflated ? deflate_raw(docinfo) : docinfo},
+                                                             {"BodyText/Section0", deflated ? deflate_raw(cut) : cut}});
         const StructTitle t = hwp_structure_title(path);
         EXPECT_EQ(t.kind, StructTitle::Kind::abstained);
         EXPECT_EQ(t.why, QString("truncated record stream"));
@@ -281,39 +172,43 @@ TEST(HwpStructure, TruncatedAndHostileInput) {
     // A record that claims more bytes than there are; char-shape ids and sizes out of range.
     QByteArray claims = QByteArray("\x42\x00\xf0\xff\xff\xff\xff\x7f", 8) + QByteArray(16, 'x');
     EXPECT_TRUE(hwp_section_paragraphs(claims, {}).empty());
-    QByteArray odd_shapes = record(66, 0, {}) + record(67, 1, utf16le("큰 제목")) + record(68, 1, le32(0) + le32(0xFFFFFFFF));
+    QByteArray odd_shapes =
+        hwp_record(66, 0, {}) + hwp_record(67, 1, utf16le("큰 제목")) + hwp_record(68, 1, le32(0) + le32(0xFFFFFFFF));
     EXPECT_EQ(hwp_section_paragraphs(odd_shapes, {1000}).at(0).size, 0);
-    EXPECT_EQ(hwp_char_shape_sizes(char_shape(-5) + char_shape(2147483647)), (std::vector<int>{0, 0}));
+    EXPECT_EQ(hwp_char_shape_sizes(hwp_char_shape(-5) + hwp_char_shape(2147483647)), (std::vector<int>{0, 0}));
 
     // Nesting a thousand levels deep, in records and in XML, is walked without recursion.
     QByteArray deep;
-    for (int level = 0; level < 1023; ++level) deep += record(71, level, QByteArray(" lbt", 4)) + record(72, level + 1, {});
+    for (int level = 0; level < 1023; ++level)
+        deep += hwp_record(71, level, QByteArray(" lbt", 4)) + hwp_record(72, level + 1, {});
     deep += hwp_paragraph("깊은 곳의 제목", 1023, 0);
     EXPECT_EQ(hwp_section_paragraphs(deep, {2400}).size(), 1u);
     QByteArray xml = "<sec>";
     for (int i = 0; i < 100000; ++i) xml += "<tc><p>";
     EXPECT_TRUE(hwpx_section_paragraphs(xml, {1000}).size() <= 256u);
-    EXPECT_TRUE(hwpx_char_heights("<head><charPr id=\"99999999\" height=\"1000\"/><charPr id=\"2\" height=\"x\"/>").empty());
+    EXPECT_TRUE(
+        hwpx_char_heights("<head><charPr id=\"99999999\" height=\"1000\"/><charPr id=\"2\" height=\"x\"/>").empty());
 
     // A section of a million empty paragraphs before any text: bounded in size, abstains.
     QByteArray empty_paras;
-    for (int i = 0; i < 200000; ++i) empty_paras += record(66, 0, {});
-    const QString many = write_ole(dir.path("many.hwp"), {{"FileHeader", file_header(1)},
-                                                           {"DocInfo", deflate_raw(docinfo)},
-                                                           {"BodyText/Section0", deflate_raw(empty_paras)}});
+    for (int i = 0; i < 200000; ++i) empty_paras += hwp_record(66, 0, {});
+    const QString many = write_ole(dir.path("many.hwp"), {{"FileHeader", hwp_file_header(1)},
+                                                          {"DocInfo", deflate_raw(docinfo)},
+                                                          {"BodyText/Section0", deflate_raw(empty_paras)}});
     EXPECT_EQ(hwp_structure_title(many).kind, StructTitle::Kind::abstained);
     // A section that inflates without end: read to the bound, then given up.
-    const QString bomb = write_ole(dir.path("bomb.hwp"), {{"FileHeader", file_header(1)},
-                                                           {"DocInfo", deflate_raw(docinfo)},
-                                                           {"BodyText/Section0", deflate_raw(QByteArray(100 << 20, 0))}});
+    const QString bomb =
+        write_ole(dir.path("bomb.hwp"), {{"FileHeader", hwp_file_header(1)},
+                                         {"DocInfo", deflate_raw(docinfo)},
+                                         {"BodyText/Section0", deflate_raw(QByteArray(100 << 20, 0))}});
     EXPECT_EQ(hwp_structure_title(bomb).why, QString("oversized BodyText/Section0"));
 
     // A distribution document whose key record is missing or short cannot be decrypted.
-    EXPECT_EQ(hwp_decrypt_view_text(record(28, 0, QByteArray(10, 0))), std::nullopt);
+    EXPECT_EQ(hwp_decrypt_view_text(hwp_record(28, 0, QByteArray(10, 0))), std::nullopt);
     EXPECT_EQ(hwp_decrypt_view_text(section), std::nullopt);
-    const QString distributed = write_ole(dir.path("dist.hwp"), {{"FileHeader", file_header(4)},
-                                                                  {"DocInfo", docinfo},
-                                                                  {"ViewText/Section0", section}});
+    const QString distributed =
+        write_ole(dir.path("dist.hwp"),
+                  {{"FileHeader", hwp_file_header(4)}, {"DocInfo", docinfo}, {"ViewText/Section0", section}});
     EXPECT_EQ(hwp_structure_title(distributed).kind, StructTitle::Kind::abstained);
 }
 
