@@ -90,9 +90,10 @@ const std::vector<bool>& ks_x_1001_syllables() {
 }
 
 // A run found in bytes looks like text when at most a quarter of its Hangul syllables lie
-// outside KS X 1001 (a rare syllable in a name such as "똠방각하" passes), and it ends the way text in a document ends: at a control character
-// (paragraph end, inline control, NUL), at a punctuation or symbol unit, or with the data.
-// A run of random bytes almost always ends at some other unit.
+// outside KS X 1001 (one rare syllable in a name such as "똠방각하" passes), and when it ends
+// the way text in a document ends: at a control character (paragraph end, inline control,
+// NUL), at a punctuation or symbol unit, or with the data. A run of random bytes almost
+// always ends at some other unit.
 bool looks_like_text(const QString& segment, std::optional<char16_t> end) {
     if (end) {
         const char16_t u = *end;

@@ -425,13 +425,18 @@ TEST(SettingsFiles, AFifoInPlaceOfAFileCountsAsMissing) {
         ScopedHome home;
         home.dir().mkdir(".auto_organize");
         if (!testing_support::makeFifo(settingsPath(file))) GTEST_SKIP() << "no FIFOs here";
-        bool defaults = false;
+        bool defaults = false, saved = false;
         EXPECT_TRUE(testing_support::finishesDespiteFifo(
             [&] {
                 defaults = !load_rename_config() && load_task_config().isEmpty() && load_options_config().empty() &&
                            !load_config();
+                // Saving puts a file in its place.
+                saved = save_rename_config("홍길동", std::nullopt) && save_task_config({"과제"}) &&
+                        save_options_config(RenameOptions()) && save_config(default_config());
             },
             settingsPath(file)));
         EXPECT_TRUE(defaults);
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(load_task_config(), QStringList{"과제"});
     }
 }
