@@ -71,6 +71,31 @@ void hwp_seeds() {
                                               QByteArray(2, '\0') + utf16le("똠방각하"));
 }
 
+// Documents with type sizes and a table, for the structure step: whole files for the reader
+// targets, their streams for the parser targets.
+void structure_seeds() {
+    using reader_fixtures::StructPara;
+    const std::vector<StructPara> paras = {{"한빛연구원 경영지원팀", 10},
+                                           {"연구장비 구매 계획", 24},
+                                           {"제 목", 10, 0},
+                                           {"민원사항 알림", 10, 1},
+                                           {"본 계획은 다음과 같습니다.", 10}};
+    reader_fixtures::write_structured_hwp(seed_path("hwp_file", "structured.hwp"), paras, true);
+    reader_fixtures::write_structured_hwpx(seed_path("hwpx", "structured.hwpx"), paras);
+    const auto [docinfo, section] = reader_fixtures::hwp_structure_streams(paras);
+    write_seed("hwp_records", "docinfo", docinfo);
+    write_seed("hwp_records", "section", section);
+    QByteArray key_record(256, '\0');
+    for (int i = 0; i < 256; ++i) key_record[i] = char(i * 7);
+    write_seed("hwp_view_text", "view_text", reader_fixtures::hwp_record(28, 0, key_record) + QByteArray(64, 'x'));
+    write_seed("hwpx_structure", "header",
+               "<hh:head><hh:charPr id=\"0\" height=\"1000\"/><hh:charPr id=\"1\" height=\"2400\"/></hh:head>");
+    write_seed("hwpx_structure", "section",
+               xml("<hs:sec xmlns:hs=\"s\" xmlns:hp=\"p\"><hp:p><hp:run charPrIDRef=\"1\"><hp:t>사업 계획서</hp:t>"
+                   "</hp:run></hp:p><hp:p><hp:run><hp:tbl><hp:tr><hp:tc><hp:subList><hp:p><hp:run charPrIDRef=\"0\">"
+                   "<hp:t>제목</hp:t></hp:run></hp:p></hp:subList></hp:tc></hp:tr></hp:tbl></hp:run></hp:p></hs:sec>"));
+}
+
 void package_seeds() {
     reader_fixtures::write_zip(
         seed_path("hwpx", "section.hwpx"),
@@ -144,6 +169,7 @@ int main(int argc, char** argv) {
     }
     out_dir = QString::fromLocal8Bit(argv[1]);
     hwp_seeds();
+    structure_seeds();
     package_seeds();
     text_seeds();
     cache_seeds();

@@ -1,10 +1,12 @@
-// Legacy HWP: the preview text stream, then the body sections (deflated or stored), then a
-// scan of the file's first bytes. Record structures are not parsed; readable UTF-16 runs are.
+// Legacy HWP: the title from the document's structure when it names one (hwp_structure.h);
+// otherwise the preview text stream, then the body sections (deflated or stored), then a
+// scan of the file's first bytes, where readable UTF-16 runs are taken as they come.
 
 #include <QRegularExpression>
 
 #include <zlib.h>
 
+#include "suggest/hwp_structure.h"
 #include "suggest/line_tools.h"
 #include "suggest/reader_api.h"
 #include "suggest/reader_common.h"
@@ -200,6 +202,9 @@ std::optional<QString> _extract_text_from_hwp_raw(const QByteArray& data) {
 
 std::optional<QString> extract_from_hwp(const QString& filepath) {
     try {
+        const StructTitle structure = hwp_structure_title(filepath);
+        if (structure.kind == StructTitle::Kind::encrypted) return std::nullopt;
+        if (std::optional<QString> name = name_from_structure(structure, filepath)) return name;
         std::optional<QString> name;
         if (std::unique_ptr<StreamContainer> ole = open_ole_container(filepath)) {
             if (read_compound(*ole, filepath, name)) return name;

@@ -1,10 +1,12 @@
-// HWPX: the text runs of the first section, a heading among the first of them when there
-// is one.
+// HWPX: the title from the document's structure when it names one (hwp_structure.h);
+// otherwise the text runs of the first section, a heading among the first of them when
+// there is one.
 
 #include <QRegularExpression>
 
 #include <algorithm>
 
+#include "suggest/hwp_structure.h"
 #include "suggest/line_tools.h"
 #include "suggest/reader_api.h"
 #include "suggest/reader_common.h"
@@ -21,17 +23,6 @@ constexpr int HEADING_WINDOW = 10;
 constexpr int MAX_HEADINGS = 3;
 constexpr int FALLBACK_WINDOW = 5;
 
-QString first_section(const StreamContainer& zip) {
-    static const QRegularExpression section(QStringLiteral("Contents/section\\d+\\.xml"),
-                                            QRegularExpression::UseUnicodePropertiesOption |
-                                                QRegularExpression::CaseInsensitiveOption);
-    QStringList names = zip.names();
-    std::sort(names.begin(), names.end());
-    for (const QString& name : names)
-        if (matches_at_start(section, name)) return name;
-    return QString();
-}
-
 // The first texts of <t> elements (any prefix) that hold plain text only.
 QStringList section_texts(const QString& xml) {
     QStringList texts = scan_t_elements(xml, {.any_prefix = true, .allow_empty = false, .max_count = CONTEXT_TEXTS});
@@ -43,9 +34,13 @@ QStringList section_texts(const QString& xml) {
 
 std::optional<QString> extract_from_hwpx(const QString& filepath) {
     try {
+        const StructTitle structure = hwpx_structure_title(filepath);
+        if (structure.kind == StructTitle::Kind::encrypted) return std::nullopt;
+        if (std::optional<QString> name = name_from_structure(structure, filepath)) return name;
+
         const std::unique_ptr<StreamContainer> zip = open_zip_container(filepath);
         if (!zip) return std::nullopt;
-        const QString section = first_section(*zip);
+        const QString section = hwpx_first_section(*zip);
         if (section.isEmpty()) return std::nullopt;
         const std::optional<QByteArray> data = zip->read(section, MAX_STREAM_BYTES, /*allow_prefix=*/true);
         if (!data) return std::nullopt;

@@ -13,6 +13,7 @@
 #include <QPdfWriter>
 
 #include <cstring>
+#include <map>
 
 #include <zip.h>
 #include <zlib.h>
@@ -237,6 +238,122 @@ QByteArray utf16le(const QString& text) {
     QByteArray out;
     for (const QChar c : text) put16(out, c.unicode());
     return out;
+}
+
+QByteArray le32(quint32 v) {
+    QByteArray b(4, 0);
+    for (int i = 0; i < 4; ++i) b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+QByteArray hwp_record(int tag, int level, const QByteArray& data) {
+    const qsizetype n = data.size();
+    if (n >= 0xFFF) return le32(quint32(tag) | quint32(level) << 10 | 0xFFFu << 20) + le32(quint32(n)) + data;
+    return le32(quint32(tag) | quint32(level) << 10 | quint32(n) << 20) + data;
+}
+
+QByteArray hwp_char_shape(int hundredths) {
+    QByteArray data(72, 0);
+    data.replace(42, 4, le32(quint32(hundredths)));
+    return hwp_record(21, 0, data);
+}
+
+QByteArray hwp_paragraph(const QString& text, int level, int shape_id) {
+    return hwp_record(66, level, QByteArray(22, 0)) + hwp_record(67, level + 1, utf16le(text) + QByteArray("\x0d\x00", 2)) +
+           hwp_record(68, level + 1, le32(0) + le32(quint32(shape_id)));
+}
+
+QByteArray hwp_file_header(quint32 properties) {
+    QByteArray h("HWP Document File");
+    h.resize(256, 0);
+    h.replace(32, 4, le32(0x05000300));
+    h.replace(36, 4, le32(properties));
+    return h;
+}
+
+// DocInfo and the first section of an HWP document, uncompressed.
+std::pair<QByteArray, QByteArray> hwp_structure_streams(const std::vector<StructPara>& paras) {
+    std::map<int, int> shape_of;
+    QByteArray docinfo;
+    for (const StructPara& p : paras) {
+        if (!shape_of.count(p.pt)) {
+            const int id = int(shape_of.size());
+            shape_of[p.pt] = id;
+            docinfo += hwp_char_shape(p.pt * 100);
+        }
+    }
+    QByteArray section;
+    int cell = -1;
+    for (const StructPara& p : paras) {
+        if (p.cell < 0) {
+            section += hwp_paragraph(p.text, 0, shape_of[p.pt]);
+            cell = -1;
+            continue;
+        }
+        if (cell < 0) {  // the paragraph that anchors the table, then its control
+            section += hwp_paragraph(QString(), 0, 0) + hwp_record(71, 1, QByteArray(" lbt", 4));
+        }
+        if (p.cell != cell) section += hwp_record(72, 2, QByteArray(34, 0));
+        cell = p.cell;
+        section += hwp_paragraph(p.text, 2, shape_of[p.pt]);
+    }
+    return {docinfo, section};
+}
+
+QString write_structured_hwp(const QString& path, const std::vector<StructPara>& paras, bool deflated,
+                             quint32 extra_properties, const Members& more) {
+    auto [docinfo, section] = hwp_structure_streams(paras);
+    if (deflated) {
+        docinfo = deflate_raw(docinfo);
+        section = deflate_raw(section);
+    }
+    Members streams = {{"FileHeader", hwp_file_header((deflated ? 1u : 0u) | extra_properties)},
+                                        {"DocInfo", docinfo},
+                                        {"BodyText/Section0", section}};
+    streams.insert(streams.end(), more.begin(), more.end());
+    return write_ole(path, streams);
+}
+
+namespace {
+
+QString hwpx_run(const StructPara& p, const std::map<int, int>& ids) {
+    return QStringLiteral("<hp:run charPrIDRef=\"%1\"><hp:t>%2</hp:t></hp:run>").arg(ids.at(p.pt)).arg(p.text.toHtmlEscaped());
+}
+
+}  // namespace
+
+QString write_structured_hwpx(const QString& path, const std::vector<StructPara>& paras, const Members& more) {
+    std::map<int, int> ids;
+    QString header = QStringLiteral("<?xml version=\"1.0\"?><hh:head xmlns:hh=\"urn:hh\"><hh:charProperties>");
+    for (const StructPara& p : paras) {
+        if (ids.count(p.pt)) continue;
+        const int id = int(ids.size());
+        ids[p.pt] = id;
+        header += QStringLiteral("<hh:charPr id=\"%1\" height=\"%2\"/>").arg(id).arg(p.pt * 100);
+    }
+    header += QStringLiteral("</hh:charProperties></hh:head>");
+    QString body = QStringLiteral("<?xml version=\"1.0\"?><hs:sec xmlns:hs=\"urn:hs\" xmlns:hp=\"urn:hp\">");
+    int cell = -1;
+    for (const StructPara& p : paras) {
+        if (p.cell < 0 && cell >= 0) body += QStringLiteral("</hp:p></hp:subList></hp:tc></hp:tr></hp:tbl></hp:run></hp:p>");
+        if (p.cell < 0) {
+            body += QStringLiteral("<hp:p>") + hwpx_run(p, ids) + QStringLiteral("</hp:p>");
+            cell = -1;
+            continue;
+        }
+        if (cell < 0) body += QStringLiteral("<hp:p><hp:run><hp:tbl><hp:tr><hp:tc><hp:subList><hp:p>");
+        else if (p.cell != cell) body += QStringLiteral("</hp:p></hp:subList></hp:tc><hp:tc><hp:subList><hp:p>");
+        else body += QStringLiteral("</hp:p><hp:p>");
+        body += hwpx_run(p, ids);
+        cell = p.cell;
+    }
+    if (cell >= 0) body += QStringLiteral("</hp:p></hp:subList></hp:tc></hp:tr></hp:tbl></hp:run></hp:p>");
+    body += QStringLiteral("</hs:sec>");
+    Members members = {{"mimetype", "application/hwp+zip"},
+                                        {"Contents/header.xml", header.toUtf8()},
+                                        {"Contents/section0.xml", body.toUtf8()}};
+    members.insert(members.end(), more.begin(), more.end());
+    return write_zip(path, members);
 }
 
 }  // namespace reader_fixtures

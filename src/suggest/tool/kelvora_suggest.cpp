@@ -2,12 +2,17 @@
 //
 //   kelvora-suggest FILE...   prints "FILE<TAB>suggestion" per file (empty suggestion: none).
 //   kelvora-suggest --serve   answers requests on standard input, one at a time, until EOF.
+//   kelvora-suggest --explain FILE...
+//                             prints each suggestion and the step that produced it; for HWP
+//                             and HWPX, what the document's structure said (the chosen
+//                             paragraph, its type size and the size of the body text).
 //
 // Serve protocol (UTF-8, one line each way): a request is the file's path as a JSON string;
 // the answer is a JSON array [path, suggestion] where suggestion is null when there is none,
 // or [null, null] for a request line that is not a JSON string. Blank lines are ignored.
 // Nothing else is written to standard output; library chatter goes to standard error.
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +32,8 @@
 #include <unistd.h>
 #endif
 
+#include "suggest/hwp_structure.h"
+#include "suggest/reader_streams.h"
 #include "suggest/suggestion_pipeline.h"
 
 namespace kelvora {
@@ -95,6 +102,44 @@ int suggest_files(const QStringList& files, FILE* out) {
     return 0;
 }
 
+// Which step a reader's answer comes from. Only the word-processor readers have a step
+// before their text steps; the others answer from their own steps.
+QString explain(const QString& file) {
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    QString lines = QStringLiteral("name: ") + extract_suggested_filename(file).value_or(QStringLiteral("(none)")) + u'\n';
+    if (suffix != u"hwp" && suffix != u"hwpx") {
+        return lines + QStringLiteral("step: the .%1 reader\n").arg(suffix);
+    }
+    // A package saved under ".hwp" is read as the HWPX package it is.
+    const bool package = suffix == u"hwpx" || read_file_head(file, 4).value_or(QByteArray()).startsWith("PK\x03\x04");
+    const StructTitle structure = package ? hwpx_structure_title(file) : hwp_structure_title(file);
+    for (const StructParagraph& p : structure.paragraphs) {
+        lines += QStringLiteral("  %1 pt%2  %3\n")
+                     .arg(p.size / 100.0, 6, 'f', 1)
+                     .arg(p.cell >= 0 ? QStringLiteral(" [cell %1]").arg(p.cell) : QString())
+                     .arg(p.text.left(60));
+    }
+    switch (structure.kind) {
+    case StructTitle::Kind::encrypted:
+        return lines + QStringLiteral("step: none (%1)\n").arg(structure.why);
+    case StructTitle::Kind::title:
+        if (name_from_structure(structure, file)) return lines + QStringLiteral("step: structure, %1\n").arg(structure.why);
+        return lines + QStringLiteral("step: text steps (structure chose %1, which makes no name)\n").arg(structure.why);
+    case StructTitle::Kind::abstained:
+        break;
+    }
+    return lines + QStringLiteral("step: text steps (structure abstained: %1)\n").arg(structure.why);
+}
+
+int explain_files(const QStringList& files, FILE* out) {
+    for (const QString& file : files) {
+        const QByteArray text = (file + u'\n' + explain(file) + u'\n').toUtf8();
+        std::fwrite(text.constData(), 1, size_t(text.size()), out);
+        std::fflush(out);
+    }
+    return 0;
+}
+
 }  // namespace
 }  // namespace kelvora
 
@@ -108,11 +153,16 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool serve = args == QStringList{QStringLiteral("--serve")};
+    const bool explain = !args.isEmpty() && args.first() == QStringLiteral("--explain");
+    if (explain) args.removeFirst();
     if (!args.isEmpty() && args.first() == QStringLiteral("--")) args.removeFirst();
     if (args.isEmpty()) {
-        std::fputs("usage: kelvora-suggest FILE...\n       kelvora-suggest --serve\n", stderr);
+        std::fputs("usage: kelvora-suggest FILE...\n       kelvora-suggest --explain FILE...\n"
+                   "       kelvora-suggest --serve\n",
+                   stderr);
         return 2;
     }
     FILE* out = kelvora::private_answer_stream();
-    return serve ? kelvora::serve(out) : kelvora::suggest_files(args, out);
+    if (serve) return kelvora::serve(out);
+    return explain ? kelvora::explain_files(args, out) : kelvora::suggest_files(args, out);
 }
