@@ -15,9 +15,9 @@ namespace kelvora {
 inline constexpr int MAX_OCR_WIDTH = 8000;
 inline constexpr qint64 MAX_OCR_PIXELS = 40'000'000;
 
-// What the settings dialog shows in its OCR row.
+// Tesseract as the settings dialog shows it in its OCR row (the neural engine is in
+// suggest/ocr_neural.h).
 struct OcrEngineStatus {
-    bool neural = false;         // the neural engine (not part of this build)
     bool tesseract_kor = false;  // Tesseract with Korean language data
     QString tessdata_dir;        // where the Korean data was found; may be empty when Tesseract knows
 };
@@ -41,8 +41,9 @@ QImage _preprocess_for_ocr(const QImage& img);
 // give blank text.
 std::optional<QString> _run_tesseract_ocr(const QImage& img, const QString& config = QStringLiteral("--psm 3 --oem 3"));
 
-// Recognized text of an image (automatic page layout first, then one block of text);
-// nothing when no engine gives text that is not blank.
+// Recognized text of an image: the neural engine while it is available, else Tesseract
+// (automatic page layout first, then one block of text); nothing when no engine gives text
+// that is not blank.
 std::optional<QString> _run_ocr(const QImage& img);
 
 // Whether recognized text can name a file, and the text cleaned of noise lines.
