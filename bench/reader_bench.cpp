@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -129,19 +130,26 @@ void recognition(const QList<QPair<QString, QImage>>& pages) {
     std::printf("\nRecognition, ms, one run each (neural: preparation + detector + line reading, warm engine;\n"
                 "tess-page: preparation + whole-page Tesseract kor+eng, the fallback; tesseract: the command)\n");
     std::printf("Neural engine: %s\n", neural_ocr_available() ? qPrintable(neural_ocr_models_dir()) : "unavailable");
-    std::printf("%-40s %11s %9s %9s %9s  %s\n", "file", "size", "neural", "tess-page", "tesseract", "first line (neural)");
+    std::printf("%-40s %11s %9s %9s %9s %9s %9s  %s\n", "file", "size", "neural", "cpu", "tess-page", "cpu", "tesseract",
+                "first line (neural)");
     QTemporaryDir scratch;
     _run_ocr(QImage(64, 32, QImage::Format_RGB32));  // loads the engines
     for (const auto& [name, image] : pages) {
         std::optional<QString> text;
+        // Processor time as well: on a busy machine the wall time says little.
+        std::clock_t start = std::clock();
         const double neural = neural_ocr_available() ? median_ms(1, [&] { text = _run_neural_ocr(_preprocess_for_neural_ocr(image)); }) : -1;
+        const double neural_cpu = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+        start = std::clock();
         const double tess = median_ms(1, [&] { tesseract_path(image); });
+        const double tess_cpu = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
         const QString file = scratch.filePath(QStringLiteral("page.png"));
         image.save(file);
         const double ref = tool_ms(1, "tesseract", {file, "-", "-l", "kor+eng"});
-        std::printf("%-40s %11s %s %s %s  %s\n", qPrintable(name.left(40)),
+        std::printf("%-40s %11s %s %s %s %s %s  %s\n", qPrintable(name.left(40)),
                     qPrintable(QStringLiteral("%1x%2").arg(image.width()).arg(image.height())), qPrintable(cell(neural)),
-                    qPrintable(cell(tess)), qPrintable(cell(ref)), qPrintable(first_line(text)));
+                    qPrintable(cell(neural_cpu)), qPrintable(cell(tess)), qPrintable(cell(tess_cpu)), qPrintable(cell(ref)),
+                    qPrintable(first_line(text)));
     }
 }
 

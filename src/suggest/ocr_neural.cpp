@@ -65,6 +65,15 @@ struct NeuralModels {
     std::vector<QString> classes;
 };
 
+// Model files are some megabytes; anything beyond this is not one of ours.
+constexpr qint64 MAX_MODEL_BYTES = 64 << 20;
+
+QByteArray read_model(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > MAX_MODEL_BYTES) return {};
+    return f.readAll();
+}
+
 std::optional<NeuralModels> load_models(const QString& dir) {
     if (dir.isEmpty()) return std::nullopt;
     try {
@@ -75,12 +84,12 @@ std::optional<NeuralModels> load_models(const QString& dir) {
         for (const QByteArray& line : dict.readAll().split('\n'))
             if (!line.isEmpty()) m.classes.push_back(QString::fromUtf8(line.endsWith('\r') ? line.chopped(1) : line));
         m.classes.push_back(QStringLiteral(" "));
-        const std::string det = QFile::encodeName(dir + '/' + DETECTOR_FILE).toStdString();
-        const std::string rec = QFile::encodeName(dir + '/' + RECOGNIZER_FILE).toStdString();
-        if (!QFileInfo(QString::fromStdString(det)).isFile() || !QFileInfo(QString::fromStdString(rec)).isFile())
-            return std::nullopt;
-        m.detector = cv::dnn::readNetFromONNX(det);
-        m.recognizer = cv::dnn::readNetFromONNX(rec);
+        // Read through Qt: OpenCV opens narrow paths, which on Windows fail for a user folder
+        // outside the system code page.
+        const QByteArray det = read_model(dir + '/' + DETECTOR_FILE), rec = read_model(dir + '/' + RECOGNIZER_FILE);
+        if (det.isEmpty() || rec.isEmpty()) return std::nullopt;
+        m.detector = cv::dnn::readNetFromONNX(det.constData(), size_t(det.size()));
+        m.recognizer = cv::dnn::readNetFromONNX(rec.constData(), size_t(rec.size()));
         if (m.detector.empty() || m.recognizer.empty() || m.classes.size() < 3) return std::nullopt;
         // OpenCV 4.6 with layer fusion returns a wrong map for the second input size.
         m.detector.enableFusion(false);

@@ -13,8 +13,8 @@ TEST(OcrStatus, LinePrefersTheNeuralEngineThenTesseract) {
         const char* colour;
     };
     for (const Row& r : std::initializer_list<Row>{
-             {{true, "EasyOCR", true}, "EasyOCR (한국어+영어) 사용 가능", "#0a7d33"},
-             {{false, "EasyOCR", true}, "Tesseract (기본)", "#cc6600"},
+             {{true, "PaddleOCR", true}, "PaddleOCR (한국어+영어) 사용 가능", "#0a7d33"},
+             {{false, "PaddleOCR", true}, "Tesseract (기본)", "#cc6600"},
              {{false, {}, false}, "OCR 미설치 — 이미지 내용 추천 제한", "#cc0000"}}) {
         const OcrStatusLine line = ocr_status_line(r.status);
         EXPECT_EQ(line.text.toStdString(), r.text);
