@@ -405,6 +405,19 @@ QImage channel(const QImage& rgb, int index) {
     return grey;
 }
 
+// Auto-contrast with a 1 % cut-off, per channel as image libraries do. On a page with less
+// than 1 % ink the cut-off would take all the ink and stretch the paper's grain into black
+// speckles that fill the letters; where it would map the middle of the image's own range to
+// black or white, the range is stretched without cut-off instead.
+std::array<uchar, 256> neural_contrast_lut(const std::array<qint64, 256>& histogram) {
+    int darkest = 0, lightest = 255;
+    while (darkest < 255 && histogram[size_t(darkest)] == 0) ++darkest;
+    while (lightest > 0 && histogram[size_t(lightest)] == 0) --lightest;
+    const std::array<uchar, 256> lut = autocontrast_lut(histogram, 1);
+    const uchar middle = lut[size_t((darkest + lightest) / 2)];
+    return middle == 0 || middle == 255 ? autocontrast_lut(histogram, 0) : lut;
+}
+
 }  // namespace
 
 QImage _preprocess_for_neural_ocr(const QImage& img) {
@@ -418,7 +431,7 @@ QImage _preprocess_for_neural_ocr(const QImage& img) {
     for (int c = 0; c < 3; ++c) {
         QImage plane = lanczos_enlarge(channel(rgb, c), factor);
         if (plane.isNull()) return QImage();
-        planes[size_t(c)] = autocontrast(plane, 1);  // per channel, as image libraries do
+        planes[size_t(c)] = apply_lut(plane, neural_contrast_lut(grey_histogram(plane)));
     }
     QImage out(planes[0].size(), QImage::Format_RGB888);
     if (out.isNull()) return QImage();

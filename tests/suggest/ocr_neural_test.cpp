@@ -94,6 +94,22 @@ TEST(NeuralOcrPreparation, TransparencyOnWhiteAndContrastStretchedPerChannel) {
     EXPECT_TRUE(_preprocess_for_neural_ocr(QImage()).isNull());
 }
 
+TEST(NeuralOcrPreparation, SparseInkOnGrainyPaperIsNotBlownUp) {
+    // Less than 1 % ink (a short black stroke) on paper with 1.25 % light-grey grain: a plain
+    // 1 % cut-off would turn the grain black. A single uniform line stays as it is too.
+    QImage page(800, 200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    for (int x = 0; x < 800; ++x)
+        for (int y = 10; y < 12; ++y) page.setPixel(x, y, qRgb(240, 240, 240));
+    for (int x = 0; x < 400; ++x) page.setPixel(x, 12, qRgb(240, 240, 240));
+    for (int x = 10; x < 110; ++x) page.setPixel(x, 100, qRgb(0, 0, 0));
+    const QImage out = _preprocess_for_neural_ocr(page);
+    ASSERT_EQ(out.size(), page.size());
+    EXPECT_EQ(out.pixel(400, 10), qRgb(240, 240, 240));
+    EXPECT_EQ(out.pixel(50, 100), qRgb(0, 0, 0));
+    EXPECT_EQ(out.pixel(600, 150), qRgb(255, 255, 255));
+}
+
 // The engine itself, on generated images. scripts/setup installs the models; the test main
 // points KELVORA_OCR_MODELS at them.
 class NeuralOcrEngine : public testing::Test {
