@@ -1,7 +1,6 @@
 #include "suggest/ocr_neural.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
