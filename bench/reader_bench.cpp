@@ -1,5 +1,6 @@
-// Page-1 text of PDFs and text recognition of images, side by side with the reference
-// command-line tools on the same files (pdftotext, mutool, tesseract).
+// Page-1 text of PDFs and text recognition of images and scanned pages, side by side with
+// the reference command-line tools on the same files (pdftotext, mutool, tesseract).
+// Run it on one core (taskset -c 0) to check recognition against its one-core budget.
 //
 //   bench_readers [folder of sample documents]
 
@@ -14,11 +15,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 #include "suggest/ocr.h"
+#include "suggest/ocr_neural.h"
 #include "suggest/pdf_mupdf.h"
 #include "suggest/pdf_poppler.h"
 #include "suggest/reader_api.h"
@@ -107,34 +110,46 @@ void pdf_text(const QStringList& pdfs) {
     }
 }
 
-void recognition(const QStringList& images) {
-    std::printf("\nRecognition of images, ms (ours: preparation + Tesseract kor+eng, warm engine; cold = first call)\n");
-    std::printf("%-44s %9s %9s %9s %9s %9s %7s\n", "file", "prepare", "ours", "cold", "tesseract", "tess-prep",
-                "ratio");
+// Whole-page Tesseract as recognition runs it without the neural engine.
+std::optional<QString> tesseract_path(const QImage& image) {
+    const QImage prepared = _preprocess_for_ocr(image);
+    for (const QString& config : {QStringLiteral("--psm 3 --oem 3"), QStringLiteral("--psm 6 --oem 3")}) {
+        std::optional<QString> text = _run_tesseract_ocr(prepared, config);
+        if (text && !text->trimmed().isEmpty()) return text;
+    }
+    return std::nullopt;
+}
+
+QString first_line(const std::optional<QString>& text) {
+    return text ? text->section(u'\n', 0, 0).left(30) : QStringLiteral("(nothing)");
+}
+
+// Images and scanned PDF pages (page 1 at 144 dpi, as the PDF reader renders it). One run
+// each: the neural path takes seconds per page, and this machine is shared.
+void recognition(const QList<QPair<QString, QImage>>& pages) {
+    std::printf("\nRecognition, ms, one run each (neural: preparation + detector + line reading, warm engine;\n"
+                "tess-page: preparation + whole-page Tesseract kor+eng, the fallback; tesseract: the command)\n");
+    std::printf("Neural engine: %s\n", neural_ocr_available() ? qPrintable(neural_ocr_models_dir()) : "unavailable");
+    std::printf("%-40s %11s %9s %9s %9s %9s %9s  %s\n", "file", "size", "neural", "cpu", "tess-page", "cpu", "tesseract",
+                "first line (neural)");
     QTemporaryDir scratch;
-    bool first = true;
-    for (const QString& path : images) {
-        const QImage image = load_image_bounded(path);
-        if (image.isNull()) continue;
-        double cold = -1;
-        if (first) {
-            QElapsedTimer t;
-            t.start();
-            _run_ocr(image);
-            cold = double(t.nsecsElapsed()) / 1e6;
-            first = false;
-        }
-        const int runs = 3;
-        const double prep = median_ms(runs, [&] { _preprocess_for_ocr(image); });
-        const double ours = median_ms(runs, [&] { _run_ocr(image); });
-        const double ref = tool_ms(runs, "tesseract", {path, "-", "-l", "kor+eng"});
-        // The same tool on the image as we prepare it: what enlarging costs the engine.
-        const QString prepared = scratch.filePath(QFileInfo(path).completeBaseName() + "_prepared.png");
-        _preprocess_for_ocr(image).save(prepared);
-        const double ref_prepared = tool_ms(runs, "tesseract", {prepared, "-", "-l", "kor+eng"});
-        std::printf("%-44s %s %s %s %s %s %7s\n", qPrintable(QFileInfo(path).fileName().left(44)), qPrintable(cell(prep)),
-                    qPrintable(cell(ours)), qPrintable(cell(cold)), qPrintable(cell(ref)), qPrintable(cell(ref_prepared)),
-                    ref > 0 ? qPrintable(QString::asprintf("%.2fx", ours / ref)) : "-");
+    _run_ocr(QImage(64, 32, QImage::Format_RGB32));  // loads the engines
+    for (const auto& [name, image] : pages) {
+        std::optional<QString> text;
+        // Processor time as well: on a busy machine the wall time says little.
+        std::clock_t start = std::clock();
+        const double neural = neural_ocr_available() ? median_ms(1, [&] { text = _run_neural_ocr(_preprocess_for_neural_ocr(image)); }) : -1;
+        const double neural_cpu = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+        start = std::clock();
+        const double tess = median_ms(1, [&] { tesseract_path(image); });
+        const double tess_cpu = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+        const QString file = scratch.filePath(QStringLiteral("page.png"));
+        image.save(file);
+        const double ref = tool_ms(1, "tesseract", {file, "-", "-l", "kor+eng"});
+        std::printf("%-40s %11s %s %s %s %s %s  %s\n", qPrintable(name.left(40)),
+                    qPrintable(QStringLiteral("%1x%2").arg(image.width()).arg(image.height())), qPrintable(cell(neural)),
+                    qPrintable(cell(neural_cpu)), qPrintable(cell(tess)), qPrintable(cell(tess_cpu)), qPrintable(cell(ref)),
+                    qPrintable(first_line(text)));
     }
 }
 
@@ -147,14 +162,24 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
 
     QStringList pdfs = {make_text_pdf(scratch.filePath("generated_plan.pdf"))};
-    QStringList images = {make_scan(scratch.filePath("generated_quotation.png"))};
+    const QString scan = make_scan(scratch.filePath("generated_quotation.png"));
+    QList<QPair<QString, QImage>> pages = {{QFileInfo(scan).fileName(), load_image_bounded(scan)}};
     for (const QFileInfo& f : QDir(corpus).entryInfoList(QDir::Files, QDir::Name)) {
         const QString ext = "." + f.suffix().toLower();
-        if (ext == ".pdf" && mupdf_read_page1(f.filePath()).plain_text.trimmed().size() >= 5) pdfs.append(f.filePath());
-        else if (reader_for_extension(ext) == &extract_from_image) images.append(f.filePath());
+        if (ext == ".pdf") {
+            if (mupdf_read_page1(f.filePath()).plain_text.trimmed().size() >= 5) {
+                pdfs.append(f.filePath());
+            } else {
+                ReadFailure why = ReadFailure::none;
+                const QImage page = mupdf_render_page1(f.filePath(), 2.0, MAX_OCR_WIDTH, MAX_OCR_PIXELS, &why);
+                if (!page.isNull()) pages.append({f.fileName(), page});
+            }
+        } else if (reader_for_extension(ext) == &extract_from_image) {
+            pages.append({f.fileName(), load_image_bounded(f.filePath())});
+        }
     }
     std::printf("Tesseract with Korean data: %s\n", ocr_engine_status().tesseract_kor ? "yes" : "no");
     pdf_text(pdfs);
-    recognition(images);
+    recognition(pages);
     return 0;
 }

@@ -39,3 +39,13 @@ pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-cpp)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(GSF REQUIRED IMPORTED_TARGET libgsf-1)
+# The neural text detector and line recognizer run on OpenCV's dnn module. Debian's
+# per-module -dev packages ship neither a CMake package nor pkg-config files (only the
+# libopencv-dev bundle of every module does), so the three modules are named here.
+find_path(OPENCV_INCLUDE_DIR opencv2/dnn.hpp PATH_SUFFIXES opencv4 REQUIRED)
+add_library(opencv_dnn_min INTERFACE)
+foreach(module core imgproc dnn)
+  find_library(OPENCV_${module}_LIB NAMES opencv_${module} REQUIRED)
+  target_link_libraries(opencv_dnn_min INTERFACE ${OPENCV_${module}_LIB})
+endforeach()
+target_include_directories(opencv_dnn_min SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})

@@ -12,7 +12,7 @@
 # Settings (environment variables):
 #   NEURAL_MODELS_DIR  the folder of the neural OCR model files, as scripts/setup installs
 #                      them into the application data folder on Linux; its whole content is
-#                      copied to <dist>/models. "none" builds without neural OCR (Tesseract
+#                      copied to <dist>/ocr-models. "none" builds without neural OCR (Tesseract
 #                      alone reads images then).
 #   TESSDATA_DIR       where kor.traineddata and eng.traineddata are
 #                      (default: $MINGW_PREFIX/share/tessdata, filled by pacman below);
@@ -33,7 +33,7 @@ BUILD_DIR=${BUILD_DIR:-build-windows}
 DIST_DIR=${DIST_DIR:-dist/kelvora}
 TESSDATA_DIR=${TESSDATA_DIR:-$MINGW_PREFIX/share/tessdata}
 NEURAL_MODELS_DIR=${NEURAL_MODELS_DIR:-}
-MODELS_SUBDIR=models
+MODELS_SUBDIR=ocr-models
 VERSION=$(sed -n 's/^project(Kelvora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 if [ -z "$NEURAL_MODELS_DIR" ]; then

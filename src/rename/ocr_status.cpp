@@ -1,12 +1,13 @@
 #include "rename/ocr_status.h"
 
 #include "suggest/ocr.h"
+#include "suggest/ocr_neural.h"
 
 namespace kelvora {
 
 OcrStatus ocr_status() {
     const OcrEngineStatus& engines = ocr_engine_status();
-    return {engines.neural, QString(), engines.tesseract_kor};
+    return {neural_ocr_available(), QString::fromLatin1(NEURAL_OCR_DISPLAY_NAME), engines.tesseract_kor};
 }
 
 OcrStatusLine ocr_status_line(const OcrStatus& status) {

@@ -12,8 +12,8 @@ struct OcrStatus {
     bool tesseract_available = false;  // the fallback engine
 };
 
-// The engines of this build: Tesseract when it and its Korean data are found (probed once
-// per process); the neural engine is not part of this build.
+// The engines in use: the neural engine while its flag is set and its models load, and
+// Tesseract when it and its Korean data are found (each probed once per process).
 OcrStatus ocr_status();
 
 struct OcrStatusLine {

@@ -17,6 +17,7 @@
 
 #include "suggest/line_tools.h"
 #include "suggest/ocr_image.h"
+#include "suggest/ocr_neural.h"
 
 namespace kelvora {
 
@@ -263,7 +264,14 @@ void _set_recognition_deadline(std::chrono::milliseconds deadline) {
 }
 
 std::optional<QString> _run_ocr(const QImage& img) {
-    // The neural engine is not part of this build; Tesseract is the engine.
+    if (neural_ocr_flag()) {
+        try {
+            std::optional<QString> text = _run_neural_ocr(_preprocess_for_neural_ocr(img));
+            if (text && !py_strip(*text).isEmpty()) return text;
+        } catch (...) {
+            // out of memory: Tesseract below may still manage
+        }
+    }
     try {
         const QImage prepared = _preprocess_for_ocr(img);
         if (prepared.isNull()) return std::nullopt;

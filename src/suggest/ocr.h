@@ -16,9 +16,9 @@ namespace kelvora {
 inline constexpr int MAX_OCR_WIDTH = 8000;
 inline constexpr qint64 MAX_OCR_PIXELS = 40'000'000;
 
-// What the settings dialog shows in its OCR row.
+// Tesseract as the settings dialog shows it in its OCR row (the neural engine is in
+// suggest/ocr_neural.h).
 struct OcrEngineStatus {
-    bool neural = false;         // the neural engine (not part of this build)
     bool tesseract_kor = false;  // Tesseract with Korean language data
     QString tessdata_dir;        // where the Korean data was found; may be empty when Tesseract knows
 };
@@ -42,9 +42,9 @@ QImage _preprocess_for_ocr(const QImage& img);
 // its deadline (no further call is made then); a call that succeeds may give blank text.
 std::optional<QString> _run_tesseract_ocr(const QImage& img, const QString& config = QStringLiteral("--psm 3 --oem 3"));
 
-// Recognized text of an image (automatic page layout first, then one block of text);
-// nothing when no engine gives text that is not blank, or when a recognition runs past
-// its deadline (40 s per recognition).
+// Recognized text of an image: the neural engine while it is available, else Tesseract
+// (automatic page layout first, then one block of text); nothing when no engine gives text
+// that is not blank, or when a Tesseract recognition runs past its deadline (40 s each).
 std::optional<QString> _run_ocr(const QImage& img);
 
 // Changes the deadline of each Tesseract recognition for the whole process (tests cut

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "rename/ocr_status.h"
+#include "suggest/ocr_neural.h"
+#include "support/test_support.h"
 
 using namespace kelvora;
 
@@ -11,8 +13,8 @@ TEST(OcrStatus, LinePrefersTheNeuralEngineThenTesseract) {
         const char* colour;
     };
     for (const Row& r : std::initializer_list<Row>{
-             {{true, "EasyOCR", true}, "EasyOCR (한국어+영어) 사용 가능", "#0a7d33"},
-             {{false, "EasyOCR", true}, "Tesseract (기본)", "#cc6600"},
+             {{true, "PaddleOCR", true}, "PaddleOCR (한국어+영어) 사용 가능", "#0a7d33"},
+             {{false, "PaddleOCR", true}, "Tesseract (기본)", "#cc6600"},
              {{false, {}, false}, "OCR 미설치 — 이미지 내용 추천 제한", "#cc0000"}}) {
         const OcrStatusLine line = ocr_status_line(r.status);
         EXPECT_EQ(line.text.toStdString(), r.text);
@@ -20,10 +22,27 @@ TEST(OcrStatus, LinePrefersTheNeuralEngineThenTesseract) {
     }
 }
 
-TEST(OcrStatus, ThisBuildOffersTesseractWhenItsKoreanDataIsInstalled) {
+// The test machine installs tesseract-ocr-kor and, through scripts/setup, the neural models
+// (the test main points KELVORA_OCR_MODELS at them).
+TEST(OcrStatus, NeuralEngineWhileItsModelsLoadThenTesseractForGood) {
+    const QByteArray installed = qgetenv(NEURAL_OCR_MODELS_ENV);
+    _reset_neural_ocr_for_tests();
+    EXPECT_EQ(ocr_status_line(ocr_status()).text, "PaddleOCR (한국어+영어) 사용 가능");
+
+    testing_support::TempDir empty;
+    qputenv(NEURAL_OCR_MODELS_ENV, empty.path("models").toLocal8Bit());
+    _reset_neural_ocr_for_tests();
+    EXPECT_TRUE(neural_ocr_flag());
+    EXPECT_EQ(_get_neural_ocr_reader(), nullptr);
+    EXPECT_FALSE(neural_ocr_flag());
     const OcrStatus status = ocr_status();
     EXPECT_FALSE(status.neural_available);
-    // The test machine installs tesseract-ocr-kor.
     EXPECT_TRUE(status.tesseract_available);
     EXPECT_EQ(ocr_status_line(status).text, "Tesseract (기본)");
+
+    // Once cleared, the flag stays clear even when the models turn up.
+    qputenv(NEURAL_OCR_MODELS_ENV, installed);
+    EXPECT_EQ(_get_neural_ocr_reader(), nullptr);
+    EXPECT_FALSE(ocr_status().neural_available);
+    _reset_neural_ocr_for_tests();
 }

@@ -116,7 +116,6 @@ TEST(OcrValidation, Examples) {
 
 TEST(OcrEngine, TesseractReadsKoreanText) {
     if (!ocr_engine_status().tesseract_kor) GTEST_SKIP() << "no Korean language data";
-    EXPECT_FALSE(ocr_engine_status().neural);
     const QImage page = reader_fixtures::text_image({"사업 계획서", "한빛연구소 기획조정실"}, 28, 900, 300);
     const std::optional<QString> text = _run_tesseract_ocr(_preprocess_for_ocr(page), "--psm 6 --oem 3");
     ASSERT_TRUE(text.has_value());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #ifdef KELVORA_TEST_WIDGETS
@@ -14,6 +15,13 @@ using TestApp = QGuiApplication;
 #endif
 
 int main(int argc, char** argv) {
+    // The text-recognition models that scripts/setup installed for this user, found before
+    // the home moves; KELVORA_OCR_MODELS set by the caller wins.
+    if (!qEnvironmentVariableIsSet("KELVORA_OCR_MODELS"))
+        qputenv("KELVORA_OCR_MODELS",
+                QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                    .filePath("Kelvora/ocr-models")
+                    .toLocal8Bit());
     // Never touch the real home, whatever a test forgets.
     QTemporaryDir home(QDir::tempPath() + "/kelvora-home-XXXXXX");
     qputenv("HOME", home.path().toLocal8Bit());
