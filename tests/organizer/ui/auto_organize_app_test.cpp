@@ -399,7 +399,8 @@ TEST_F(OrganizerFixture, KeyboardTabOrderEnterMovesAndFolderActions) {
     ASSERT_TRUE(window);
     select_item("ALD_박막_증착조건_Report_V3final_ald.docx");
 
-    // Tab from the item list runs through the chips, the count, both lists and the buttons.
+    // Tab from the item list runs through the chips, the count, both lists, the buttons and the
+    // source row (its folder link is a Tab stop too).
     QList<QWidget*> order;
     QWidget* w = app->item_list();
     do {
@@ -409,7 +410,8 @@ TEST_F(OrganizerFixture, KeyboardTabOrderEnterMovesAndFolderActions) {
     QList<QWidget*> expected = {app->item_list()};
     for (QPushButton* chip : app->chips()) expected << chip;
     expected << app->count_box() << app->rec_list() << app->folder_tree() << app->move_button() << app->undo_button()
-             << app->history_button() << app->exit_button() << app->open_button() << app->rescan_button();
+             << app->history_button() << app->exit_button() << app->source_link() << app->open_button()
+             << app->rescan_button();
     EXPECT_EQ(order.mid(0, expected.size()), expected);
     for (QTreeWidget* list : {app->item_list(), app->rec_list(), app->folder_tree()})
         EXPECT_FALSE(list->tabKeyNavigation());
