@@ -5,7 +5,9 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb
 //       build/bench/organizer_screenshots docs/screenshots
 //
-// writes organizer-WxH.png and organizer-history-WxH.png for the screen size W x H.
+// writes organizer-WxH.png and organizer-history-WxH.png for the screen size W x H. With a
+// language code after the folder (en, ja, de...) the windows are drawn in that language and
+// saved as organizer-CODE.png and organizer-history-CODE.png (scripts/screenshots).
 // Shortcut files are read as the folders they stand for (no Windows here to read them).
 #include <QApplication>
 #include <QDir>
@@ -21,6 +23,7 @@
 
 #include "app/ui/style.h"
 #include "app/ui/window_util.h"
+#include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
 #include "organizer/folder_profile_index.h"
 #include "organizer/ui/auto_organize_app.h"
@@ -93,7 +96,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    const QString suffix = QStringLiteral("-%1x%2.png").arg(screen.width()).arg(screen.height());
+    const QString language = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString suffix = language.isEmpty() ? QStringLiteral("-%1x%2.png").arg(screen.width()).arg(screen.height())
+                                              : QStringLiteral("-%1.png").arg(language);
+    if (!language.isEmpty()) set_locale_for_tests(language);
 
     build_home(home.path());
     const QString desktop = home.path() + "/Desktop";

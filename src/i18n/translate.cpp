@@ -222,6 +222,13 @@ QString T(const QString& text) {
     return text;
 }
 
+QStringList T_each(const QStringList& texts) {
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString& text : texts) out.append(T(text));
+    return out;
+}
+
 QString _tpl_sub(const QString& pattern, const QList<int>& translateGroups, const QString& templ,
                  const QString& text) {
     const QRegularExpressionMatch m = match_start(compile(pattern), text);

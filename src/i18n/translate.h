@@ -33,6 +33,9 @@ void set_locale(const QString& code);
 // The translated text, or the text unchanged. Order: the pack of LOCALE, the English
 // dictionary, the phrase patterns (pack template, else English), the text as written.
 QString T(const QString& text);
+// Each text through T on its own: the lines of a report, each a name and its reason, which
+// no pattern of the whole report could reach.
+QStringList T_each(const QStringList& texts);
 
 // Replaces the pattern's match at the start of text with the filled template; groups
 // listed in translateGroups are passed through T first. No match: text unchanged.

@@ -154,3 +154,43 @@ TEST_F(Tables, MoveFailureKeepsTheKindWordAndMessage) {
         EXPECT_FALSE(shown.contains("이동 실패")) << code.toStdString();
     }
 }
+
+// Reasons reach the screen inside larger messages: the window translates the reason, or
+// each report line, on its own, and the engine the rest. Names and paths stay as written.
+TEST_F(Tables, ReasonsInsideMessagesAreTranslated) {
+    const auto messages = [] {
+        return QStringList{
+            T(QStringLiteral("폴더 이동 실패:\n") + T("이미 그 폴더 안에 있음")),
+            T("C:\\문서 (2) 에 복사했지만 원래 위치에서 지우지 못한 항목이 남아 있습니다:\nC:\\보고서 (1)\\a.pdf (삭제 거부)"),
+            T(QStringLiteral("완료: 적용 2개 · 변경없음 0개 · 오류 2개\n\n") +
+              T_each({"· 보고서.pdf → 오류: 이름이 너무 김", "· 문서.txt → 오류: 같은 이름 존재"}).join('\n')),
+            T(QStringLiteral("되돌리기 완료: 0개 · 오류 1개\n\n") + T_each({"· 보고서.pdf: 대상 폴더를 찾을 수 없음"}).join('\n')),
+            T(QStringLiteral("되돌리기 실패:\n") + T_each({"· 문서: 폴더를 자기 자신이나 그 하위 폴더로 옮길 수 없음"}).join('\n')),
+            T("되돌리기 완료: 1개 복구 · 오류 0개"),
+            T("전체 3개 · 선택 1개") + T(" · 충돌 2개"),
+            T("복사할 수 없는 항목: C:\\문서\\fifo"),
+        };
+    };
+    set_locale_for_tests("en");
+    EXPECT_EQ(messages(), QStringList({
+                              "폴더 move failed:\nAlready in that folder",
+                              "Copied to C:\\문서 (2), but items that could not be deleted remain in the original "
+                              "location:\nC:\\보고서 (1)\\a.pdf (Deletion refused)",
+                              "Done: 2 renamed · 0 unchanged · 2 errors\n\n· 보고서.pdf → Error: Name too long\n"
+                              "· 문서.txt → Error: name already exists",
+                              "Undo complete: 0 done · 1 errors\n\n· 보고서.pdf: Destination folder not found",
+                              "Undo failed:\n· 문서: A folder cannot be moved into itself or one of its subfolders",
+                              "Undo complete: 1 restored · 0 errors",
+                              "Total 3 · Selected 1 · 2 conflicts",
+                              "Cannot copy this item: C:\\문서\\fifo",
+                          }));
+    // In every pack only the names, paths and the untranslated kind word keep their Hangul.
+    for (const QString& code : PACK_CODES) {
+        set_locale_for_tests(code);
+        for (QString shown : messages()) {
+            for (const char* kept : {"폴더", "문서", "보고서"}) shown.remove(QString::fromUtf8(kept));
+            EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("[\\x{AC00}-\\x{D7A3}]"))))
+                << code.toStdString() << ": " << shown.toStdString();
+        }
+    }
+}

@@ -665,7 +665,7 @@ void AutoOrganizeApp::_move() {
 
     const MoveResult moved = history_.move(item.path, source_, dest_, hooks_.moves);
     if (!moved.arrived()) {
-        show_error(window_, "오류", kind + QStringLiteral(" 이동 실패:\n") + moved.error);
+        show_error(window_, "오류", kind + QStringLiteral(" 이동 실패:\n") + T(moved.error));  // the reason translated on its own
         return;
     }
     // Moved, but part of the original could not be removed: the complete copy counts as
@@ -718,7 +718,7 @@ void AutoOrganizeApp::_undo() {
     _refresh_list();
     _update_undo_btn();
     if (tally.errors > 0)
-        show_error(window_, "오류", QStringLiteral("되돌리기 실패:\n") + tally.error_lines.mid(0, MAX_ERROR_LINES).join('\n'));
+        show_error(window_, "오류", QStringLiteral("되돌리기 실패:\n") + T_each(tally.error_lines.mid(0, MAX_ERROR_LINES)).join('\n'));
 }
 
 void AutoOrganizeApp::_update_undo_btn() {

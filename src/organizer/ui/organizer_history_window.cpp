@@ -13,6 +13,7 @@
 #include "app/look.h"
 #include "app/ui/style.h"
 #include "app/ui/window_util.h"
+#include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
 #include "organizer/ui/auto_organize_app.h"
 #include "organizer/ui/organizer_widgets.h"
@@ -98,7 +99,7 @@ void OrganizerHistoryWindow::_undo_selected() {
     owner_->_update_undo_btn();
     _fill();
     QString text = QStringLiteral("되돌리기 완료: %1개 · 오류 %2개").arg(tally.done).arg(tally.errors);
-    if (!tally.error_lines.isEmpty()) text += QStringLiteral("\n\n") + tally.error_lines.mid(0, MAX_ERROR_LINES).join('\n');
+    if (!tally.error_lines.isEmpty()) text += QStringLiteral("\n\n") + T_each(tally.error_lines.mid(0, MAX_ERROR_LINES)).join('\n');
     show_info(this, "되돌리기 결과", text);
 }
 

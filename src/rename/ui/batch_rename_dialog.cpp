@@ -506,7 +506,9 @@ void BatchRenameDialog::_apply_selected() {
     history_.add_batch(tally.renamed);
     _reload_entries();
     _update_undo_btn();
-    show_info(window_, "일괄 변경 결과", tally.summary());
+    ApplyTally shown = tally;
+    shown.error_lines = T_each(tally.error_lines);  // each line's reason translated on its own
+    show_info(window_, "일괄 변경 결과", shown.summary());
 }
 
 void BatchRenameDialog::_reload_entries() {
@@ -535,7 +537,8 @@ void BatchRenameDialog::_undo_last() {
     if (!ask_yes_no(window_, "되돌리기 확인",
                     QStringLiteral("가장 최근 일괄 변경(%1개)을 원래 이름으로 되돌리시겠습니까?").arg(batch.size())))
         return;
-    const RevertTally tally = _revert_entries(batch);
+    RevertTally tally = _revert_entries(batch);
+    tally.error_lines = T_each(tally.error_lines);
     _reload_entries();
     _update_undo_btn();
     show_info(window_, "되돌리기 결과", undo_last_summary(tally));

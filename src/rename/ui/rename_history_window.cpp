@@ -14,6 +14,7 @@
 #include "app/look.h"
 #include "app/ui/style.h"
 #include "app/ui/window_util.h"
+#include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
 #include "rename/rename_history.h"
 #include "rename/ui/batch_rename_dialog.h"
@@ -123,7 +124,8 @@ void RenameHistoryWindow::_undo_selected() {
     }
     if (!ask_yes_no(this, "되돌리기", QStringLiteral("선택한 %1개를 원래 이름으로 되돌리시겠습니까?").arg(records.size())))
         return;
-    const RevertTally tally = owner_->_revert_entries(records);
+    RevertTally tally = owner_->_revert_entries(records);
+    tally.error_lines = T_each(tally.error_lines);
     owner_->_reload_entries();
     owner_->_update_undo_btn();
     _fill();

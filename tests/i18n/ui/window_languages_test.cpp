@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTreeWidget>
 
 #include "app/startup.h"
 #include "app/ui/home_window.h"
@@ -25,11 +26,13 @@
 #include "i18n/ui/text_hooks.h"
 #include "rename/batch_plan.h"
 #include "naming/ui/task_edit_dialog.h"
+#include "organizer/ui/auto_organize_app.h"
 #include "rename/ui/batch_rename_dialog.h"
 #include "rename/ui/settings_dialog.h"
 #include "settings/ui/name_register_dialog.h"
 #include "update/ui/update_notice.h"
 #include "settings/config.h"
+#include "app/ui/window_util.h"
 #include "support/test_support.h"
 
 using namespace kelvora;
@@ -181,6 +184,42 @@ TEST_F(WindowLanguages, BatchRenameWindowFitsInEveryLanguage) {
         EXPECT_EQ(dialog->model()->headerData(BatchPreviewModel::NewName, Qt::Horizontal, Qt::DisplayRole).toString(), T("변경 후"));
         EXPECT_EQ(cut_captions(window), QStringList());
         save_screenshot(window, "batch-rename-" + code);
+        delete window;
+    }
+}
+
+// The organizer with an item chosen: its captions, and the longest caption of the
+// destination line ("no suggestions", as no index is given). Its documentation pictures
+// come from bench/organizer_screenshots, which shows a learned Desktop.
+TEST_F(WindowLanguages, OrganizerWindowFitsInEveryLanguage) {
+    TempDir files;
+    const QString desktop = files.mkdir("Desktop");
+    files.mkdir("Desktop/진행중인_연구");
+    files.write("Desktop/ALD_박막_증착조건_Report_V3final.docx", "x");
+    files.write("Desktop/회의록_0214.hwp", "x");
+    OrganizerConfig settings = default_config();
+    settings.set_desktop_path(desktop);
+    settings.set_source_folder(desktop);
+    OrganizerHooks hooks;
+    hooks.shortcut_target = [](const QString&) { return QString(); };
+    hooks.open_folder = [](const QString&) {};
+    hooks.own_executable = QStringLiteral("kelvora");
+    for (const QString& code : LANGUAGES) {
+        SCOPED_TRACE(code.toStdString());
+        set_locale_for_tests(code);
+        QPointer<QWidget> window = new_tool_window(root_);
+        AutoOrganizeApp app(window, settings, nullptr, hooks);
+        ASSERT_TRUE(window);
+        settle(window);
+        EXPECT_EQ(window->windowTitle(), T("[Kelvora] 파일 및 폴더 자동정리"));
+        app.item_list()->setCurrentItem(app.item_list()->topLevelItem(0));
+        settle(window);
+        EXPECT_EQ(app.dest_label()->text(), T("(추천 없음 — 우측에서 직접 선택)"));
+        const QStringList shown = caption_texts(window);
+        for (const char* key : {"  ✔  이동 실행  ", "↩  되돌리기", "📋  처리 내역", "종료", "📂 폴더 열기", "🔄 새로고침",
+                                "추천 키워드:", "추천 개수:", "이동할 폴더:", "  폴더 직접 선택  "})
+            EXPECT_TRUE(shown.contains(T(key))) << key;
+        EXPECT_EQ(cut_captions(window), QStringList());
         delete window;
     }
 }
