@@ -1,5 +1,5 @@
 #pragma once
-// The shared look (platform font, palette) and the small platform helpers every window uses.
+// The shared look: the palette, the platform font and the number format every window uses.
 
 #include <QString>
 
@@ -27,24 +27,7 @@ QString get_default_font();
 inline QString get_font() { return get_default_font(); }
 extern const QString FONT;
 
-// Full path of a file that ships with the program: beside the executable, then in its
-// "_internal" folder; otherwise the path in the source tree, whether or not it exists.
-QString _resource_path(const QString& name);
-
-// Opens an existing folder in the system file manager; anything else is silently ignored.
-void open_in_explorer(const QString& path);
-// The same, telling why when the folder is missing or the file manager cannot be started.
-bool open_folder(const QString& path, QString* error);
-
-// The user's desktop folder: the shell folder on Windows when it is an existing
-// directory, otherwise "Desktop" under the home folder (whether or not it exists).
-QString detect_desktop();
-// The step after reading the registry: the shell folder value (backslashes, %NAME%
-// references) expanded, if that gives an existing folder by its full path; otherwise
-// "Desktop" under the home folder.
-QString desktop_from_shell_value(const QString& value);
-
-// Expands %NAME% references with the process environment (unknown names stay as written).
-QString expand_env_refs(const QString& text);
+// "1234567" -> "1,234,567".
+QString with_thousands(qint64 n);
 
 }  // namespace kelvora

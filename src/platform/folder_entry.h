@@ -1,8 +1,10 @@
 #pragma once
-// One item of a listed folder.
+// One item of a listed folder, and listing a folder.
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace kelvora {
 
@@ -19,5 +21,16 @@ using FolderEntries = QList<FolderEntry>;
 bool code_point_less(const QString& a, const QString& b);
 // Sorts entries by name in code-point order.
 void sort_entries(FolderEntries& entries);
+
+// Names the rename tool never lists (compared with letter case).
+const QStringList& EXCLUDE_ITEMS();
+
+// Lists a folder sorted by code point, without dot-names, the excluded names and
+// ownExecutable. On failure returns nothing and sets *error to the system's reason.
+std::optional<FolderEntries> list_folder_entries(const QString& folder, const QStringList& excluded,
+                                                 const QString& ownExecutable, QString* error = nullptr);
+// The same for renaming: without EXCLUDE_ITEMS.
+std::optional<FolderEntries> list_rename_entries(const QString& folder, const QString& ownExecutable,
+                                                 QString* error = nullptr);
 
 }  // namespace kelvora

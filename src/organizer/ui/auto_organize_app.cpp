@@ -21,19 +21,20 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/look.h"
-#include "app/ui/style.h"
-#include "app/ui/window_util.h"
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
+#include "look/ui/style.h"
+#include "look/ui/widgets.h"
+#include "look/ui/window_util.h"
 #include "organizer/destination_rules.h"
 #include "organizer/destinations.h"
 #include "organizer/folder_profile_index.h"
 #include "organizer/shortcut_target.h"
 #include "organizer/ui/organizer_history_window.h"
 #include "organizer/ui/organizer_widgets.h"
+#include "platform/desktop.h"
 #include "rename/safe_rename.h"
-#include "rename/ui/rename_widgets.h"
 
 namespace kelvora {
 

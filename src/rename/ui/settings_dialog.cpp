@@ -13,12 +13,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/look.h"
-#include "app/ui/home_window.h"
-#include "app/ui/style.h"
-#include "app/ui/window_util.h"
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
+#include "look/ui/style.h"
+#include "look/ui/window_util.h"
 #include "settings/ui/name_register_dialog.h"
 
 namespace kelvora {
