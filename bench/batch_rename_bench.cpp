@@ -9,7 +9,7 @@
 #include <ctime>
 #include <numeric>
 
-#include "app/startup.h"
+#include "platform/folder_entry.h"
 #include "rename/batch_plan.h"
 #include "rename/rename_history.h"
 

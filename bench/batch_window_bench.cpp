@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/startup.h"
+#include "platform/folder_entry.h"
 #include "rename/ui/batch_rename_dialog.h"
 #include "private_home.h"
 

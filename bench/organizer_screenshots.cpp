@@ -21,10 +21,10 @@
 #include <QTreeWidget>
 #include <cstdio>
 
-#include "app/ui/style.h"
-#include "app/ui/window_util.h"
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/ui/style.h"
+#include "look/ui/window_util.h"
 #include "organizer/folder_profile_index.h"
 #include "organizer/ui/auto_organize_app.h"
 #include "organizer/ui/organizer_history_window.h"

@@ -23,7 +23,7 @@
 #include <ctime>
 #endif
 
-#include "app/ui/window_util.h"
+#include "look/ui/window_util.h"
 #include "organizer/destinations.h"
 #include "organizer/folder_profile_index.h"
 #include "organizer/ui/auto_organize_app.h"

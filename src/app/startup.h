@@ -5,16 +5,13 @@
 #include <QStringList>
 #include <optional>
 
-#include "app/folder_entry.h"
+#include "platform/folder_entry.h"
 
 namespace kelvora {
 
 inline const QString APP_TITLE = QStringLiteral("Kelvora 파일도우미");
 inline const QString APP_TAGLINE = QStringLiteral("파일 이름변경 · 폴더 자동정리를 한 곳에서");
 inline const QString HOME_TITLE = QStringLiteral("[Kelvora] 파일도우미");
-
-// Names the rename tool never lists (compared with letter case).
-const QStringList& EXCLUDE_ITEMS();
 
 struct ScanRoots {
     QString desktop;
@@ -36,16 +33,6 @@ QString rename_start_folder(const QString& lastFolder, const QString& programDir
 // The organizer's source folder: the stored one when usable, else the desktop.
 QString organizer_source_folder(const QString& stored, const QString& desktop, const QString& programDir);
 
-// Lists a folder sorted by code point, without dot-names, the excluded names and
-// ownExecutable. On failure returns nothing and sets *error to the system's reason.
-std::optional<FolderEntries> list_folder_entries(const QString& folder, const QStringList& excluded,
-                                                 const QString& ownExecutable, QString* error = nullptr);
-// The same for renaming: without EXCLUDE_ITEMS.
-std::optional<FolderEntries> list_rename_entries(const QString& folder, const QString& ownExecutable,
-                                                 QString* error = nullptr);
-
-// "1234567" -> "1,234,567".
-QString with_thousands(qint64 n);
 // The home window's learning status line.
 QString learning_status_text(bool ready, qint64 count, qint64 files);
 

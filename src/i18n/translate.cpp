@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "app/regular_file.h"
+#include "platform/regular_file.h"
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "app/fs_path.h"
+#include "platform/fs_path.h"
 
 namespace kelvora {
 

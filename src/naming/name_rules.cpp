@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "app/fs_path.h"
+#include "platform/fs_path.h"
 
 namespace kelvora {
 

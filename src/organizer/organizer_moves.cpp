@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/fs_path.h"
 #include "organizer/folder_check.h"
 #include "organizer/name_tokens.h"
+#include "platform/fs_path.h"
 #include "rename/safe_rename.h"
 #include "settings/config.h"
 

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/fs_path.h"
-#include "app/startup.h"
+#include "look/look.h"
+#include "platform/folder_entry.h"
+#include "platform/fs_path.h"
 
 namespace kelvora {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/folder_entry.h"
+#include "platform/folder_entry.h"
 
 namespace kelvora {
 

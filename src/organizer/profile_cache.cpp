@@ -1,6 +1,6 @@
 #include "organizer/profile_cache.h"
 
-#include "app/regular_file.h"
+#include "platform/regular_file.h"
 
 #include <QDir>
 #include <QFile>

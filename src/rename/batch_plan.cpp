@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/fs_path.h"
-#include "app/startup.h"
+#include "platform/folder_entry.h"
+#include "platform/fs_path.h"
 #include "rename/safe_rename.h"
 
 namespace kelvora {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/folder_entry.h"
 #include "naming/name_composer.h"
 #include "naming/name_rules.h"
+#include "platform/folder_entry.h"
 #include "settings/config.h"
 
 namespace kelvora {

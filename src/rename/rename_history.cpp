@@ -3,7 +3,7 @@
 #include <QDir>
 #include <algorithm>
 
-#include "app/fs_path.h"
+#include "platform/fs_path.h"
 #include "rename/safe_rename.h"
 
 namespace kelvora {

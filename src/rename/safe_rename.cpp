@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QtGlobal>
 
-#include "app/fs_path.h"
+#include "platform/fs_path.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>

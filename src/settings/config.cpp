@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "app/look.h"
-#include "app/regular_file.h"
+#include "platform/desktop.h"
+#include "platform/regular_file.h"
 #include "settings/initials.h"
 
 namespace kelvora {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/startup.h"
+#include "look/look.h"
 #include "support/test_support.h"
 
 using namespace kelvora;
@@ -45,33 +46,6 @@ TEST(StartFolder, FallsBackToHomeDesktopThenHome) {
     EXPECT_EQ(organizer_source_folder(program, desktop, program), desktop);
     EXPECT_EQ(organizer_source_folder(home.path("gone"), desktop, program), desktop);
     EXPECT_EQ(organizer_source_folder("", desktop, program), desktop);
-}
-
-TEST(RenameListing, SortsByCodePointAndDropsExcludedDotAndOwnExecutable) {
-    TempDir dir;
-    for (const char* name : {"b.txt", "B.txt", "가.pdf", ".hidden", "codes", "auto_rename_TAV_v3.exe", "kelvora",
-                             "📄doc.txt", "Ａ.txt"})
-        dir.write(QString::fromUtf8(name), "x");
-    dir.mkdir("folder");
-    dir.mkdir(".git");
-    QString error;
-    const auto entries = list_rename_entries(dir.path(), "kelvora", &error);
-    ASSERT_TRUE(entries.has_value()) << error.toStdString();
-    QStringList names;
-    for (const auto& e : *entries) names << e.name;
-    EXPECT_EQ(names, QStringList({"B.txt", "b.txt", "folder", "가.pdf", "Ａ.txt",
-                                  "📄doc.txt"}));
-    EXPECT_TRUE(entries->at(2).is_dir);
-    EXPECT_FALSE(entries->at(0).is_dir);
-    EXPECT_EQ(entries->at(3).path, dir.path("가.pdf"));
-}
-
-TEST(RenameListing, FailureGivesTheSystemReason) {
-    TempDir dir;
-    QString error;
-    EXPECT_FALSE(list_rename_entries(dir.path("missing"), "", &error).has_value());
-    EXPECT_TRUE(error.contains("missing")) << error.toStdString();
-    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(LearningStatus, CountsWithThousandsSeparators) {

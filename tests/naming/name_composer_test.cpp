@@ -7,7 +7,7 @@
 #include <ostream>
 #include <thread>
 
-#include "app/fs_path.h"
+#include "platform/fs_path.h"
 
 #include "naming/name_composer.h"
 #include "support/test_support.h"

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "app/look.h"
+#include "platform/desktop.h"
 #include "settings/config.h"
 #include "support/test_support.h"
 

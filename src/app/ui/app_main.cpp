@@ -7,8 +7,8 @@
 
 #include "app/startup.h"
 #include "app/ui/home_window.h"
-#include "app/ui/style.h"
 #include "i18n/translate.h"
+#include "look/ui/style.h"
 #include "organizer/folder_profile_index.h"
 #include "update/ui/update_notice.h"
 

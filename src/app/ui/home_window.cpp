@@ -12,12 +12,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/look.h"
 #include "app/startup.h"
-#include "app/ui/style.h"
-#include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
+#include "look/ui/style.h"
+#include "look/ui/window_util.h"
 #include "organizer/folder_profile_index.h"
+#include "rename/ui/settings_dialog.h"
 #include "update/update_check.h"
 
 namespace kelvora {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/folder_entry.h"
+#include "platform/folder_entry.h"
 #include "settings/config.h"
 
 class QFrame;
@@ -24,8 +24,6 @@ struct SettingsOutcome {
     QString result;      // "", "__REOPEN__" or "START"
     QString source_dir;  // the folder the user confirmed
 };
-inline const QString REOPEN_MARKER = QStringLiteral("__REOPEN__");
-inline const QString START_MARKER = QStringLiteral("START");
 
 // How the home window opens the tools. Each call creates its window under the hidden root
 // (the name registration and the language choice: over the home window) and returns once

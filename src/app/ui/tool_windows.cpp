@@ -2,8 +2,8 @@
 #include <QPointer>
 
 #include "app/ui/home_window.h"
-#include "app/ui/window_util.h"
 #include "i18n/ui/language_dialog.h"
+#include "look/ui/window_util.h"
 #include "organizer/ui/auto_organize_app.h"
 #include "rename/ui/batch_rename_dialog.h"
 #include "rename/ui/settings_dialog.h"

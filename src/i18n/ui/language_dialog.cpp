@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/look.h"
-#include "app/ui/style.h"
 #include "i18n/language_choice.h"
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
+#include "look/ui/style.h"
 
 namespace kelvora {
 

@@ -21,19 +21,20 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/look.h"
-#include "app/ui/style.h"
-#include "app/ui/window_util.h"
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
+#include "look/ui/style.h"
+#include "look/ui/widgets.h"
+#include "look/ui/window_util.h"
 #include "organizer/destination_rules.h"
 #include "organizer/destinations.h"
 #include "organizer/folder_profile_index.h"
 #include "organizer/shortcut_target.h"
 #include "organizer/ui/organizer_history_window.h"
 #include "organizer/ui/organizer_widgets.h"
+#include "platform/desktop.h"
 #include "rename/safe_rename.h"
-#include "rename/ui/rename_widgets.h"
 
 namespace kelvora {
 
@@ -111,7 +112,7 @@ AutoOrganizeApp::AutoOrganizeApp(QWidget* window, const OrganizerConfig& setting
     if (!hooks_.open_folder) hooks_.open_folder = open_in_explorer;
     if (!hooks_.choose_folder)
         hooks_.choose_folder = [](QWidget* parent, const QString& start) {
-            return QFileDialog::getExistingDirectory(parent, T("소스 폴더 선택"), start);
+            return QFileDialog::getExistingDirectory(parent, QStringLiteral("소스 폴더 선택"), start);
         };
     if (!hooks_.own_executable) hooks_.own_executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 
@@ -164,11 +165,12 @@ void AutoOrganizeApp::_build() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
+    // Menu labels and folder-chooser titles are shown as written in every language.
     auto* menus = new QMenuBar(window_);
-    QMenu* menu = menus->addMenu(T("설정"));
-    connect(menu->addAction(T("소스 폴더 변경...")), &QAction::triggered, this, &AutoOrganizeApp::_change_src);
+    QMenu* menu = menus->addMenu(QStringLiteral("설정"));
+    connect(menu->addAction(QStringLiteral("소스 폴더 변경...")), &QAction::triggered, this, &AutoOrganizeApp::_change_src);
     menu->addSeparator();
-    connect(menu->addAction(T("종료")), &QAction::triggered, window_.data(), &QWidget::close);
+    connect(menu->addAction(QStringLiteral("종료")), &QAction::triggered, window_.data(), &QWidget::close);
     outer->setMenuBar(menus);
 
     QFrame* band = header_band("  Kelvora  ·  파일/폴더 자동정리", 13, 9);

@@ -12,9 +12,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/folder_entry.h"
 #include "organizer/organizer_moves.h"
 #include "organizer/organizer_view.h"
+#include "platform/folder_entry.h"
 #include "settings/config.h"
 
 class QComboBox;

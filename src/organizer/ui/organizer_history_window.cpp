@@ -10,14 +10,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/look.h"
-#include "app/ui/style.h"
-#include "app/ui/window_util.h"
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
+#include "look/ui/style.h"
+#include "look/ui/widgets.h"
+#include "look/ui/window_util.h"
 #include "organizer/ui/auto_organize_app.h"
 #include "organizer/ui/organizer_widgets.h"
-#include "rename/ui/rename_widgets.h"
 #include "settings/config.h"
 
 namespace kelvora {

@@ -4,10 +4,10 @@
 #include <QColor>
 #include <algorithm>
 
-#include "app/fs_path.h"
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
 #include "naming/name_composer.h"
+#include "platform/fs_path.h"
 
 namespace kelvora {
 

@@ -5,7 +5,7 @@
 #include <QAbstractTableModel>
 #include <optional>
 
-#include "app/folder_entry.h"
+#include "platform/folder_entry.h"
 #include "rename/batch_plan.h"
 
 namespace kelvora {

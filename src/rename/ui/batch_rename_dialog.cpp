@@ -19,19 +19,20 @@
 #include <QVBoxLayout>
 #include <system_error>
 
-#include "app/look.h"
-#include "app/startup.h"
-#include "app/ui/name_input.h"
-#include "app/ui/style.h"
-#include "app/ui/window_util.h"
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
+#include "look/ui/style.h"
+#include "look/ui/widgets.h"
+#include "look/ui/window_util.h"
+#include "naming/ui/name_input.h"
 #include "naming/ui/task_edit_dialog.h"
+#include "platform/desktop.h"
+#include "platform/folder_entry.h"
 #include "rename/content_analysis.h"
 #include "rename/ui/batch_preview_model.h"
 #include "rename/ui/new_name_editing.h"
 #include "rename/ui/rename_history_window.h"
-#include "rename/ui/rename_widgets.h"
 
 namespace kelvora {
 

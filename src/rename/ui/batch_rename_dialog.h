@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/folder_entry.h"
+#include "platform/folder_entry.h"
 #include "rename/batch_plan.h"
 #include "rename/rename_history.h"
 #include "settings/config.h"

@@ -8,7 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include "app/ui/name_input.h"
+#include "naming/ui/name_input.h"
 #include "rename/ui/batch_preview_model.h"
 
 namespace kelvora {

@@ -10,15 +10,15 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/fs_path.h"
-#include "app/look.h"
-#include "app/ui/style.h"
-#include "app/ui/window_util.h"
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
+#include "look/ui/style.h"
+#include "look/ui/widgets.h"
+#include "look/ui/window_util.h"
+#include "platform/fs_path.h"
 #include "rename/rename_history.h"
 #include "rename/ui/batch_rename_dialog.h"
-#include "rename/ui/rename_widgets.h"
 
 namespace kelvora {
 

@@ -13,12 +13,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/look.h"
-#include "app/ui/home_window.h"
-#include "app/ui/style.h"
-#include "app/ui/window_util.h"
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
+#include "look/ui/style.h"
+#include "look/ui/window_util.h"
 #include "settings/ui/name_register_dialog.h"
 
 namespace kelvora {
@@ -56,8 +55,9 @@ QString flat_button_style(const QString& text, const QString& back, const QStrin
 
 }  // namespace
 
+// Folder-chooser titles are shown as written in every language.
 QString choose_folder(QWidget* parent, const QString& title, const QString& start) {
-    return QFileDialog::getExistingDirectory(parent, T(title), start);
+    return QFileDialog::getExistingDirectory(parent, title, start);
 }
 
 SettingsDialog::SettingsDialog(QWidget* window, const QString& dir, const std::optional<NameConfig>& name,

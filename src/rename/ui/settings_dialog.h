@@ -20,6 +20,10 @@ namespace kelvora {
 
 class ClickableLabel;
 
+// What the dialog leaves in `result`: open it again, or start the batch window.
+inline const QString REOPEN_MARKER = QStringLiteral("__REOPEN__");
+inline const QString START_MARKER = QStringLiteral("START");
+
 // Opens the folder chooser; returns the chosen folder, or an empty text on cancel.
 using FolderChooser = std::function<QString(QWidget* parent, const QString& title, const QString& start)>;
 // QFileDialog's folder chooser.

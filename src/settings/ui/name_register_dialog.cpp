@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "app/ui/name_input.h"
-#include "app/ui/style.h"
-#include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/ui/style.h"
+#include "look/ui/window_util.h"
 #include "naming/name_rules.h"
+#include "naming/ui/name_input.h"
 
 namespace kelvora {
 

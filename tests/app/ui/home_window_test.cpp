@@ -12,9 +12,10 @@
 
 #include "app/startup.h"
 #include "app/ui/home_window.h"
-#include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/ui/window_util.h"
 #include "organizer/folder_profile_index.h"
+#include "rename/ui/settings_dialog.h"
 #include "settings/config.h"
 #include "support/test_support.h"
 

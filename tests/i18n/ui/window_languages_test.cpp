@@ -32,7 +32,7 @@
 #include "settings/ui/name_register_dialog.h"
 #include "update/ui/update_notice.h"
 #include "settings/config.h"
-#include "app/ui/window_util.h"
+#include "look/ui/window_util.h"
 #include "support/test_support.h"
 
 using namespace kelvora;

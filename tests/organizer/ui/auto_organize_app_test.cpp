@@ -17,8 +17,8 @@
 #include <future>
 
 #include "app/ui/home_window.h"
-#include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/ui/window_util.h"
 #include "organizer/folder_profile_index.h"
 #include "organizer/ui/auto_organize_app.h"
 #include "organizer/ui/organizer_history_window.h"

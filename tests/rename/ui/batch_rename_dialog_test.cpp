@@ -27,13 +27,13 @@
 #include <utime.h>
 #endif
 
-#include "app/look.h"
-#include "app/startup.h"
-#include "app/ui/style.h"
-#include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
+#include "look/ui/style.h"
+#include "look/ui/window_util.h"
 #include "naming/name_rules.h"
 #include "naming/ui/task_edit_dialog.h"
+#include "platform/folder_entry.h"
 #include "rename/content_analysis.h"
 #include "rename/ui/batch_preview_model.h"
 #include "rename/ui/batch_rename_dialog.h"

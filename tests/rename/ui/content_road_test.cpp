@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QTest>
 
-#include "app/startup.h"
+#include "platform/folder_entry.h"
 #include "rename/content_analysis.h"
 #include "rename/ui/batch_preview_model.h"
 #include "rename/ui/batch_rename_dialog.h"

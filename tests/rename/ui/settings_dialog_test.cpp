@@ -12,9 +12,9 @@
 #include <memory>
 #include <ostream>
 
-#include "app/ui/style.h"
-#include "app/ui/window_util.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/ui/style.h"
+#include "look/ui/window_util.h"
 #include "rename/ui/settings_dialog.h"
 #include "settings/config.h"
 #include "support/test_support.h"

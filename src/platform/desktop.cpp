@@ -1,4 +1,4 @@
-#include "app/look.h"
+#include "platform/desktop.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -11,18 +11,6 @@
 #include <system_error>
 
 namespace kelvora {
-
-QString get_default_font() {
-#if defined(Q_OS_WIN)
-    return QStringLiteral("맑은 고딕");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("Apple SD Gothic Neo");
-#else
-    return QStringLiteral("Noto Sans CJK KR");
-#endif
-}
-
-const QString FONT = get_default_font();
 
 QString _resource_path(const QString& name) {
     if (QCoreApplication::instance()) {

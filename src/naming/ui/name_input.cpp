@@ -1,4 +1,4 @@
-#include "app/ui/name_input.h"
+#include "naming/ui/name_input.h"
 
 #include <QLineEdit>
 #include <QToolTip>

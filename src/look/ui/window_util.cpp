@@ -1,4 +1,4 @@
-#include "app/ui/window_util.h"
+#include "look/ui/window_util.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -12,9 +12,9 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "app/look.h"
-#include "app/ui/style.h"
 #include "i18n/translate.h"
+#include "look/look.h"
+#include "look/ui/style.h"
 
 namespace kelvora {
 

@@ -2,17 +2,17 @@
 
 #include <QDir>
 
-#include "app/look.h"
+#include "platform/desktop.h"
 #include "support/test_support.h"
 
 using namespace kelvora;
 
-TEST(Look, DesktopFallsBackToHomeDesktop) {
+TEST(Desktop, DesktopFallsBackToHomeDesktop) {
     testing_support::ScopedHome home;
     EXPECT_EQ(detect_desktop(), QDir(home.path()).filePath("Desktop"));
 }
 
-TEST(Look, ExpandEnvRefs) {
+TEST(Desktop, ExpandEnvRefs) {
     qputenv("KV_TEST_VAR", "C:/Users/kim");
     EXPECT_EQ(expand_env_refs("%KV_TEST_VAR%\\Desktop"), "C:/Users/kim\\Desktop");
     EXPECT_EQ(expand_env_refs("%KV_NOT_SET_VAR%\\x"), "%KV_NOT_SET_VAR%\\x");
@@ -20,7 +20,7 @@ TEST(Look, ExpandEnvRefs) {
 }
 
 // What detect_desktop does with the registry value on Windows.
-TEST(Look, DesktopFromShellValue) {
+TEST(Desktop, DesktopFromShellValue) {
     testing_support::ScopedHome home;  // HOME and USERPROFILE point into it
     const QString homeDesktop = QDir(home.path()).filePath("Desktop");
     const QString cloud = home.dir().mkdir("OneDrive/바탕 화면");
@@ -43,7 +43,7 @@ TEST(Look, DesktopFromShellValue) {
     QDir::setCurrent(oldCwd);
 }
 
-TEST(Look, OpenInExplorerIgnoresFilesAndMissingPaths) {
+TEST(Desktop, OpenInExplorerIgnoresFilesAndMissingPaths) {
     testing_support::TempDir dir;
     // Neither call may start anything or throw.
     open_in_explorer(dir.write("a.txt", "x"));
@@ -54,13 +54,4 @@ TEST(Look, OpenInExplorerIgnoresFilesAndMissingPaths) {
     EXPECT_TRUE(error.contains("gone")) << error.toStdString();
     EXPECT_FALSE(open_folder(dir.path("a.txt"), &error));
     EXPECT_FALSE(error.isEmpty());
-}
-
-#include "app/library_versions.h"
-
-TEST(Libraries, AllDocumentLibrariesLinkAndAnswer) {
-    const QString v = library_versions();
-    EXPECT_TRUE(v.startsWith("MuPDF 1.")) << v.toStdString();
-    EXPECT_TRUE(v.contains("Poppler ")) << v.toStdString();
-    EXPECT_FALSE(v.contains("?")) << v.toStdString();
 }

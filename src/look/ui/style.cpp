@@ -1,4 +1,4 @@
-#include "app/ui/style.h"
+#include "look/ui/style.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -10,8 +10,9 @@
 #include <QStyleFactory>
 #include <QWidget>
 
-#include "app/look.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
+#include "platform/desktop.h"
 
 namespace kelvora {
 

@@ -1,4 +1,4 @@
-#include "rename/ui/rename_widgets.h"
+#include "look/ui/widgets.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/look.h"
-#include "app/ui/style.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
+#include "look/ui/style.h"
 
 namespace kelvora {
 

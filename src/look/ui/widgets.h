@@ -1,5 +1,6 @@
 #pragma once
-// Small building blocks shared by the batch window and its history window.
+// Small building blocks shared by the windows of several areas (the batch and organizer
+// windows and their history windows).
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/fs_path.h"
+#include "platform/fs_path.h"
 
 using namespace kelvora;
 

@@ -1,4 +1,4 @@
-#include "app/regular_file.h"
+#include "platform/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/fs_path.h"
+#include "platform/fs_path.h"
 
 #include <QFile>
 #include <QUtf8StringView>

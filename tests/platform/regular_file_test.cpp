@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "app/regular_file.h"
+#include "platform/regular_file.h"
 #include "support/test_support.h"
 
 using namespace kelvora;
