@@ -130,13 +130,15 @@ TEST(OcrEngine, ARecognitionCutOffAtItsDeadlineLeavesTheNextOneWorking) {
     struct RestoreDeadline {
         ~RestoreDeadline() { _set_recognition_deadline(std::chrono::milliseconds(0)); }
     } restore;
-    const QImage page = reader_fixtures::text_image(
-        {"사업 계획서", "한빛연구소 기획조정실", "2024년도 연구개발 추진 현황", "세부 과제별 예산 집행 계획"}, 28, 900, 400);
+    // The whole-page Tesseract path is called directly: the neural engine reads line by line.
+    const QImage page = _preprocess_for_ocr(reader_fixtures::text_image(
+        {"사업 계획서", "한빛연구소 기획조정실", "2024년도 연구개발 추진 현황", "세부 과제별 예산 집행 계획"}, 28, 900, 400));
     // Cut off at the first word, again and again, on whatever engines the process keeps.
     _set_recognition_deadline(std::chrono::milliseconds(1));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(_run_ocr(page), std::nullopt);
+    const QString block = QStringLiteral("--psm 6 --oem 3");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(_run_tesseract_ocr(page, block), std::nullopt);
     _set_recognition_deadline(std::chrono::milliseconds(0));
-    const std::optional<QString> text = _run_ocr(page);
+    const std::optional<QString> text = _run_tesseract_ocr(page, block);
     ASSERT_TRUE(text.has_value());
     EXPECT_TRUE(text->contains("계획서")) << text->toStdString();
 }
