@@ -15,7 +15,7 @@ constexpr quint32 HAS_ID_LIST = 0x1;
 constexpr quint32 HAS_LINK_INFO = 0x2;
 constexpr qint64 UNICODE_HEADER_MIN = 36;
 // Real shortcuts are a few kilobytes; anything this big is not one.
-constexpr qint64 MAX_LNK_BYTES = 1 << 20;
+[[maybe_unused]] constexpr qint64 MAX_LNK_BYTES = 1 << 20;
 
 // Little-endian reads that refuse any byte outside the data.
 class Reader {
