@@ -20,6 +20,7 @@
 #include "organizer/destination_rules.h"
 #include "organizer/destinations.h"
 #include "organizer/folder_profile_index.h"
+#include "bench_stats.h"
 #include "user_tree_generator.h"
 
 using namespace kelvora;
@@ -30,24 +31,8 @@ constexpr int MAX_N = 20;
 constexpr int DEFAULT_ROUNDS = 3;
 constexpr size_t ITEM_STRIDE = 40;  // one item from every 40th learned folder
 
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(double(v.size()) * p))];
-}
-
-// Processor time of this thread in milliseconds (wall time where the system has no such
-// clock), so that other work on a shared machine counts less.
-double thread_ms() {
-#ifdef CLOCK_THREAD_CPUTIME_ID
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-#else
-    static QElapsedTimer wall;
-    if (!wall.isValid()) wall.start();
-    return double(wall.nsecsElapsed()) / 1e6;
-#endif
-}
+using bench::percentile;
+using bench::thread_cpu_ms;
 
 struct Samples {
     std::vector<double> wall, cpu;
@@ -57,9 +42,9 @@ struct Samples {
     void time(Run&& run) {
         QElapsedTimer timer;
         timer.start();
-        const double cpu_before = thread_ms();
+        const double cpu_before = thread_cpu_ms();
         results += double(run());
-        cpu.push_back(thread_ms() - cpu_before);
+        cpu.push_back(thread_cpu_ms() - cpu_before);
         wall.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 };

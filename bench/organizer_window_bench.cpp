@@ -19,15 +19,12 @@
 #include <cstdio>
 #include <vector>
 
-#ifndef Q_OS_WIN
-#include <ctime>
-#endif
-
 #include "look/ui/window_util.h"
 #include "organizer/destinations.h"
 #include "organizer/folder_profile_index.h"
 #include "organizer/ui/auto_organize_app.h"
 #include "settings/config.h"
+#include "bench_stats.h"
 #include "user_tree_generator.h"
 #include "private_home.h"
 
@@ -51,21 +48,8 @@ QStringList sample_names(const QStringList& roots, int n) {
     return names;
 }
 
-// Processor time of this thread in milliseconds: what the machine's other load can't inflate.
-double thread_cpu_ms() {
-#ifndef Q_OS_WIN
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-#else
-    return 0;
-#endif
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
+using bench::percentile;
+using bench::thread_cpu_ms;
 
 }  // namespace
 
