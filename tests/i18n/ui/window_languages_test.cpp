@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QMenuBar>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -220,6 +221,11 @@ TEST_F(WindowLanguages, OrganizerWindowFitsInEveryLanguage) {
                                 "추천 키워드:", "추천 개수:", "이동할 폴더:", "  폴더 직접 선택  "})
             EXPECT_TRUE(shown.contains(T(key))) << key;
         EXPECT_EQ(cut_captions(window), QStringList());
+        // Menu labels are shown as written in every language.
+        const QMenuBar* menus = window->findChild<QMenuBar*>();
+        ASSERT_TRUE(menus);
+        ASSERT_FALSE(menus->actions().isEmpty());
+        EXPECT_EQ(menus->actions().first()->text(), "설정");
         delete window;
     }
 }
