@@ -65,19 +65,7 @@ void raise_briefly(QWidget* window, int ms) {
 
 void show_over_owner(QWidget* window, QWidget* owner) {
     if (!window) return;
-    if (owner) {
-        const QRect frame = owner->frameGeometry();
-        QRect place(QPoint(0, 0), window->size());
-        place.moveCenter(frame.center());
-        if (const QScreen* screen = owner->screen()) {
-            const QRect area = screen->availableGeometry();
-            place.moveRight(std::min(place.right(), area.right()));
-            place.moveBottom(std::min(place.bottom(), area.bottom()));
-            place.moveLeft(std::max(place.left(), area.left()));
-            place.moveTop(std::max(place.top(), area.top()));
-        }
-        window->move(place.topLeft());
-    }
+    if (owner) centre_over(window, owner);
     window->show();
     window->raise();
     window->activateWindow();
