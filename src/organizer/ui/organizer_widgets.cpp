@@ -65,9 +65,9 @@ void style_primary_button(QPushButton* button, int point_size) {
     button->setAutoDefault(true);
     button->setStyleSheet(
         QStringLiteral("QPushButton#Primary { color: #ffffff; background: %1; border: 2px solid %1; padding: 5px 12px; }"
-                       "QPushButton#Primary:pressed { background: %2; border-color: %2; }"
-                       "QPushButton#Primary:focus { border: 2px dotted #ffffff; }")
+                       "QPushButton#Primary:pressed { background: %2; border-color: %2; }")
             .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_PRESSED)));
+    set_accent_button(button);  // the shared sheet's focus mark for blue buttons
 }
 
 void style_secondary_button(QPushButton* button, int point_size, const char* text_colour) {
