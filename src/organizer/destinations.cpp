@@ -8,7 +8,7 @@
 #include "organizer/destination_rules.h"
 #include "organizer/folder_profile_index.h"
 #include "organizer/name_tokens.h"
-#include "rename/safe_rename.h"
+#include "fileops/safe_rename.h"
 #include "suggest/line_tools.h"
 
 namespace kelvora {

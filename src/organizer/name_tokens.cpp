@@ -18,15 +18,6 @@ const QSet<QString>& STOPWORDS() {
     return words;
 }
 
-QStringView name_extension(QStringView name) {
-    qsizetype dot = name.size() - 1;
-    while (dot >= 0 && name[dot] != u'.') --dot;
-    if (dot <= 0) return {};
-    for (qsizetype i = 0; i < dot; ++i) {
-        if (name[i] != u'.') return name.sliced(dot);
-    }
-    return {};
-}
 
 QString extension_token(QStringView name) {
     NameTokenizer tokenizer;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/folder_entry.h"  // name_extension
+
 namespace kelvora {
 
 // Unicode white space as Python's str.isspace counts it (QChar::isSpace plus U+001C..U+001F).
@@ -21,10 +23,6 @@ inline std::u16string_view u16_view(QStringView s) { return {s.utf16(), size_t(s
 
 // Lower-case tokens that carry no placement meaning (36 entries).
 const QSet<QString>& STOPWORDS();
-
-// The extension of a file name with its dot ("a.b.c" -> ".c"); empty when the name has
-// none, or when only dots precede its last dot (".bashrc", "...").
-QStringView name_extension(QStringView name);
 
 // U+0000 "ext" and the lower-case extension (".pdf" for "data.PDF"); empty without one.
 // File names cannot hold U+0000, so these never collide with name tokens.

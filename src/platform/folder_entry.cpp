@@ -8,6 +8,16 @@
 
 namespace kelvora {
 
+QStringView name_extension(QStringView name) {
+    qsizetype dot = name.size() - 1;
+    while (dot >= 0 && name[dot] != u'.') --dot;
+    if (dot <= 0) return {};
+    for (qsizetype i = 0; i < dot; ++i) {
+        if (name[i] != u'.') return name.sliced(dot);
+    }
+    return {};
+}
+
 const QStringList& EXCLUDE_ITEMS() {
     static const QStringList items = {
         "바탕화면_자동정리.bat",

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 namespace kelvora {
@@ -15,6 +16,10 @@ struct FolderEntry {
 };
 
 using FolderEntries = QList<FolderEntry>;
+
+// The extension of a file name with its dot ("a.b.c" -> ".c"); empty when the name has
+// none, or when only dots precede its last dot (".bashrc", "...").
+QStringView name_extension(QStringView name);
 
 // Plain code-point order of two texts (QString's own operator< compares UTF-16 units,
 // which puts characters beyond U+FFFF before U+E000..U+FFFF).

@@ -12,7 +12,7 @@
 
 #include "platform/folder_entry.h"
 #include "platform/fs_path.h"
-#include "rename/safe_rename.h"
+#include "fileops/safe_rename.h"
 
 namespace kelvora {
 

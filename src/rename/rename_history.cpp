@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/fs_path.h"
-#include "rename/safe_rename.h"
+#include "fileops/safe_rename.h"
 
 namespace kelvora {
 

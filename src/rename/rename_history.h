@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "fileops/revert_tally.h"
 #include "rename/batch_plan.h"
 
 namespace kelvora {
@@ -15,12 +16,6 @@ struct RenameRecord {
     QString after;
     bool undone = false;  // set once, never cleared
     int batch = 0;        // the apply run, from 1
-};
-
-struct RevertTally {
-    int done = 0;
-    int errors = 0;
-    QStringList error_lines;
 };
 
 class RenameHistory {

@@ -118,4 +118,10 @@ std::optional<QString> extract_suggested_filename(const QString& filepath) {
     }
 }
 
+std::vector<QString> extract_suggestions(const QString& filepath) {
+    std::vector<QString> found;
+    if (const std::optional<QString> best = extract_suggested_filename(filepath)) found.push_back(*best);
+    return found;
+}
+
 }  // namespace kelvora

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace kelvora {
 
@@ -14,6 +15,10 @@ namespace kelvora {
 // Blocks for as long as reading and text recognition take: never call it on the interface
 // thread. Reentrant; never throws.
 std::optional<QString> extract_suggested_filename(const QString& filepath);
+
+// Up to three distinct suggestions for the same file, best first; the first is what
+// extract_suggested_filename gives. Empty when there is none. Same rules as above.
+std::vector<QString> extract_suggestions(const QString& filepath);
 
 // The steps after the reader, as a pure function: the correction by the file's own name,
 // then the bare-type check. Nothing when the suggestion is dropped (or empty).

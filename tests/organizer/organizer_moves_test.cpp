@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "organizer/organizer_moves.h"
+#include "organizer/move_history.h"
 #include "settings/config.h"
 #include "support/test_support.h"
 

@@ -34,7 +34,7 @@
 #include "organizer/ui/organizer_history_window.h"
 #include "organizer/ui/organizer_widgets.h"
 #include "platform/desktop.h"
-#include "rename/safe_rename.h"
+#include "fileops/safe_rename.h"
 
 namespace kelvora {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "organizer/organizer_moves.h"
+#include "organizer/move_history.h"
 #include "organizer/organizer_view.h"
 #include "platform/folder_entry.h"
 #include "settings/config.h"

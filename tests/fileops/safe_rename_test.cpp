@@ -4,8 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "rename/batch_plan.h"
-#include "rename/safe_rename.h"
+#include "fileops/safe_rename.h"
 #include "support/test_support.h"
 
 using namespace kelvora;

@@ -1,4 +1,4 @@
-#include "rename/safe_rename.h"
+#include "fileops/safe_rename.h"
 
 #include <QDir>
 #include <QFile>

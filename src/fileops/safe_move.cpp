@@ -1,4 +1,4 @@
-#include "organizer/organizer_moves.h"
+#include "fileops/safe_move.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,11 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "organizer/folder_check.h"
-#include "organizer/name_tokens.h"
+#include "platform/folder_entry.h"
 #include "platform/fs_path.h"
-#include "rename/safe_rename.h"
-#include "settings/config.h"
+#include "fileops/safe_rename.h"
 
 namespace kelvora {
 
@@ -213,7 +211,7 @@ QString free_name(const QString& folder, const QString& name, bool is_folder) {
 MoveResult move_item(const QString& item, const QString& folder, const QString& wanted_name, const MoveHooks& hooks) {
     QString error;
     if (!entry_exists(item, &error)) return {MoveStatus::Failed, {}, error.isEmpty() ? not_found() : error};
-    if (!is_existing_folder(folder)) return {MoveStatus::Failed, {}, QStringLiteral("대상 폴더를 찾을 수 없음")};
+    if (!QFileInfo(folder).isDir()) return {MoveStatus::Failed, {}, QStringLiteral("대상 폴더를 찾을 수 없음")};
     const bool is_folder = type_of(to_fs_path(item)) == fs::file_type::directory;
     // The item itself is not resolved: a link is moved as a link.
     const QFileInfo info(item);
@@ -230,50 +228,6 @@ MoveResult move_item(const QString& item, const QString& folder, const QString& 
         if (moved.arrived() || !last.cross_volume) return moved;
     }
     return copy_and_remove(item, folder, wanted_name, is_folder, hooks);
-}
-
-int MoveHistory::active_count() const {
-    return int(std::count_if(records_.begin(), records_.end(), [](const MoveRecord& r) { return !r.undone; }));
-}
-
-int MoveHistory::last_active() const {
-    for (qsizetype i = records_.size() - 1; i >= 0; --i)
-        if (!records_[i].undone) return int(i);
-    return -1;
-}
-
-MoveResult MoveHistory::move(const QString& item, const QString& source_folder, const QString& dest_folder,
-                             const MoveHooks& hooks) {
-    const QString name = QFileInfo(item).fileName();
-    const MoveResult result = move_item(item, dest_folder, name, hooks);
-    if (result.arrived()) records_.append({name, source_folder, result.target, to_win_path(dest_folder), false});
-    return result;
-}
-
-RevertTally MoveHistory::_revert_hist(const QList<int>& indices, const MoveHooks& hooks) {
-    RevertTally tally;
-    const auto fail = [&tally](const QString& name, const QString& reason) {
-        ++tally.errors;
-        tally.error_lines.append(QStringLiteral("· %1: %2").arg(name, reason));
-    };
-    for (const int i : indices) {
-        if (i < 0 || i >= records_.size() || records_[i].undone) continue;
-        MoveRecord& record = records_[i];
-        QString error;
-        if (!entry_exists(record.dest, &error)) {
-            fail(record.fn, error.isEmpty() ? not_found() : error);
-            continue;
-        }
-        const MoveResult result = move_item(record.dest, record.src, QFileInfo(record.dest).fileName(), hooks);
-        if (!result.arrived()) {
-            fail(record.fn, result.error);
-            continue;
-        }
-        record.undone = true;
-        ++tally.done;
-        if (result.status == MoveStatus::MovedLeavingRemains) fail(record.fn, result.error);
-    }
-    return tally;
 }
 
 }  // namespace kelvora

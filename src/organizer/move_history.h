@@ -1,0 +1,51 @@
+#pragma once
+// The organizer window's history of moves, for moving items back.
+
+#include <QList>
+#include <QString>
+
+#include "fileops/revert_tally.h"
+#include "fileops/safe_move.h"
+
+namespace kelvora {
+
+// One move of the organizer; full paths.
+struct MoveRecord {
+    QString fn;    // the item's name in the source folder
+    QString src;   // the source folder at the time of the move
+    QString dest;  // the path the item received, collision suffix included
+    QString wdst;  // the destination folder in Windows display form
+    bool undone = false;
+};
+
+// The organizer window's moves, oldest first; lives as long as the window.
+class MoveHistory {
+public:
+    const QList<MoveRecord>& records() const { return records_; }
+    bool empty() const { return records_.isEmpty(); }
+    // Records not moved back yet (the undo button's number).
+    int active_count() const;
+    // Index of the most recent record not moved back, or -1.
+    int last_active() const;
+
+    // Moves item (an entry of source_folder) into dest_folder and records the move when
+    // the item arrived (Moved or MovedLeavingRemains); a failed move records nothing.
+    MoveResult move(const QString& item, const QString& source_folder, const QString& dest_folder,
+                    const MoveHooks& hooks = {});
+
+    // Moves the given records' items back into their source folders, in the given order,
+    // under the name they have now (or the next free one); records already undone are
+    // skipped. Error lines: "· {fn}: 파일을 찾을 수 없음" when nothing is at dest,
+    // "· {fn}: {reason}" when the move fails (the record stays active). An item moved back
+    // leaving remains counts as moved back and also as an error, with its line. Out-of-range indices
+    // are ignored.
+    RevertTally _revert_hist(const QList<int>& indices, const MoveHooks& hooks = {});
+
+    // For tests and the window's own bookkeeping.
+    void append(const MoveRecord& record) { records_.append(record); }
+
+private:
+    QList<MoveRecord> records_;
+};
+
+}  // namespace kelvora
