@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "organizer/organizer_view.h"
+#include "settings/config.h"
 #include "support/test_support.h"
 
 using namespace kelvora;

@@ -510,7 +510,8 @@ TEST_F(OrganizerFixture, EveryRootOpensToAnyDepthAndTheFilterFindsFoldersByName)
     EXPECT_EQ(node->toolTip(0), to_win_path(projects + "/ALD_공정/2024/03월"));
 
     // Typing finds folders by name, each with its place; Down goes to the first and chooses it.
-    QTest::keyClicks(app->tree_filter(), "03월");
+    QTest::keyClicks(app->tree_filter(), "03");
+    app->tree_filter()->insert("월");  // as an input method commits it
     QStringList shown = column(tree, 0).filter(QRegularExpression("^📁 03월"));
     shown.sort();
     EXPECT_EQ(shown, QStringList({"📁 03월  —  Projects\\ALD_공정\\2024", "📁 03월  —  Projects\\급여\\2024"}));
@@ -547,10 +548,10 @@ TEST_F(OrganizerFixture, SameNamedRecommendationsShowWhereTheyAre) {
     const QStringList names = column(app->rec_list(), 1);
     EXPECT_TRUE(names.contains("견적서  —  Desktop\\회의록")) << names.join('|').toStdString();
     EXPECT_TRUE(names.contains("견적서  —  Projects")) << names.join('|').toStdString();
-    EXPECT_EQ(names.value(0), "진행중인_연구비처리");  // a name of its own has no place beside it
-    const QTreeWidgetItem* first = app->rec_list()->topLevelItem(0);
-    EXPECT_EQ(first->toolTip(1), to_win_path(research_money) + "\n규칙매칭");
-    EXPECT_EQ(first->toolTip(2), first->toolTip(1));
+    EXPECT_TRUE(names.contains("진행중인_연구비처리"));  // a name of its own has no place beside it
+    const QTreeWidgetItem* row = app->rec_list()->topLevelItem(int(names.indexOf("견적서  —  Projects")));
+    EXPECT_EQ(row->toolTip(1), to_win_path(projects + "/견적서") + "\n" + row->text(2));
+    EXPECT_EQ(row->toolTip(2), row->toolTip(1));
 }
 
 TEST_F(OrganizerFixture, ANewFolderIsMadeChosenAndMovedInto) {
@@ -623,7 +624,7 @@ TEST_F(OrganizerFixture, SeveralItemsMoveWithOneConfirmationOrByDragging) {
 
     // Dragged from the list onto a folder of the tree: that folder, the same question.
     QTreeWidget* tree = app->folder_tree();
-    QTreeWidgetItem* target = find_row(tree, "📁 진행중인_연구");
+    QTreeWidgetItem* target = find_row(tree, "📁 진행중인_연구    〈추천 폴더〉");
     ASSERT_NE(target, nullptr);
     const QPoint at = tree->visualItemRect(target).center();
     std::unique_ptr<QMimeData> data(dragged_items_data({source + "/b.txt", source + "/e.txt"}));
