@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
 
     // Finding a folder by name; three items selected to go together.
     organizer.item_list()->setCurrentItem(row_ending(organizer.item_list(), "ALD_박막_증착조건_Report_V3final.docx"));
-    for (const QString& name : {"2025_연구비_정산_v2_최종.xlsx", "학회_발표자료_초안.pptx"})
+    for (const char* name : {"2025_연구비_정산_v2_최종.xlsx", "학회_발표자료_초안.pptx"})
         row_ending(organizer.item_list(), name)->setSelected(true);
     organizer.tree_filter()->setText(QStringLiteral("견적"));
     if (QTreeWidgetItem* found = organizer.folder_tree()->topLevelItem(3)) organizer.folder_tree()->setCurrentItem(found);

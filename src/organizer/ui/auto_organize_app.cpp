@@ -635,9 +635,9 @@ void AutoOrganizeApp::_on_rec_sel() {
 
 void AutoOrganizeApp::_select(const QString& folder) {
     set_destination(folder);
-    // Reveal the folder in the tree when it is there.
+    // Reveal the folder in the tree when it is there (and not hidden behind the filter's finds).
     QTreeWidgetItem* node = tree_nodes_.value(folder);
-    if (!node) return;
+    if (!node || !filter_->text().trimmed().isEmpty()) return;
     for (QTreeWidgetItem* up = node->parent(); up; up = up->parent()) up->setExpanded(true);
     const QSignalBlocker quiet(tree_view_);
     tree_view_->setCurrentItem(node);
