@@ -637,9 +637,14 @@ void AutoOrganizeApp::_select(const QString& folder) {
     set_destination(folder);
     // Reveal the folder in the tree when it is there (and not hidden behind the filter's finds).
     QTreeWidgetItem* node = tree_nodes_.value(folder);
-    if (!node || !filter_->text().trimmed().isEmpty()) return;
-    for (QTreeWidgetItem* up = node->parent(); up; up = up->parent()) up->setExpanded(true);
+    if (!filter_->text().trimmed().isEmpty()) return;
     const QSignalBlocker quiet(tree_view_);
+    if (!node) {
+        tree_view_->setCurrentItem(nullptr);  // no other folder highlighted as if it were the one
+        tree_view_->clearSelection();
+        return;
+    }
+    for (QTreeWidgetItem* up = node->parent(); up; up = up->parent()) up->setExpanded(true);
     tree_view_->setCurrentItem(node);
     tree_view_->scrollToItem(node);
 }
