@@ -10,7 +10,7 @@ struct RevertTally {
     int errors = 0;
     QStringList error_lines;
     // Items put back, but under another name than the one they had: what they are called now.
-    QStringList notes;
+    QStringList notes = {};
 };
 
 }  // namespace kelvora
