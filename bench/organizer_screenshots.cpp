@@ -5,9 +5,10 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb
 //       build/bench/organizer_screenshots docs/screenshots
 //
-// writes organizer-WxH.png and organizer-history-WxH.png for the screen size W x H. With a
-// language code after the folder (en, ja, de...) the windows are drawn in that language and
-// saved as organizer-CODE.png and organizer-history-CODE.png (scripts/screenshots).
+// writes organizer-WxH.png, organizer-find-WxH.png (the tree's filter at work) and
+// organizer-history-WxH.png for the screen size W x H. With a language code after the folder
+// (en, ja, de...) the windows are drawn in that language and saved as organizer-CODE.png,
+// organizer-find-CODE.png and organizer-history-CODE.png (scripts/screenshots).
 // Shortcut files are read as the folders they stand for (no Windows here to read them).
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QLineEdit>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -53,6 +55,8 @@ void build_home(const QString& home) {
         "Desktop/Install_SW_250812", "Desktop/회의록/2025", "Desktop/사진 모음/학회", "Desktop/자료 보관함",
         "Documents/연구/ALD_공정/증착조건", "Documents/연구/박막_분석", "Documents/강의/2025_1학기",
         "Documents/행정/출장", "공유폴더/연구실 공용/장비 예약", "공유폴더/연구실 공용/실험 노트",
+        "Documents/거래처/한빛상사/견적서", "Documents/거래처/파운드잇/견적서", "Documents/거래처/파운드잇/계약서",
+        "Pictures/2025/학회_제주", "Pictures/2024/워크숍",
     };
     for (const QString& f : folders) make(home + "/" + f, true);
     const QStringList files = {
@@ -63,7 +67,8 @@ void build_home(const QString& home) {
         "Desktop/견적서(파운드잇)_20250101.pdf", "Desktop/2025_연구비_정산_v2_최종.xlsx",
         "Desktop/ALD_박막_증착조건_Report_V3final.docx", "Desktop/교수회의_안건_0312.hwp",
         "Desktop/setup_vesta.exe", "Desktop/학회_발표자료_초안.pptx", "Desktop/사진_워크숍_001.jpg",
-        "Desktop/메모.txt", "Desktop/연구실 공용.lnk",
+        "Desktop/메모.txt", "Desktop/연구실 공용.lnk", "Desktop/견적서_0612.pdf", "Documents/거래처/파운드잇/견적서/견적서_파운드잇_2024.pdf",
+        "Documents/거래처/한빛상사/견적서/견적서_한빛상사_2024.pdf",
     };
     for (const QString& f : files) make(home + "/" + f, false);
     make(home + "/Desktop/받은 자료_2025", true);
@@ -105,7 +110,7 @@ int main(int argc, char** argv) {
     const QString desktop = home.path() + "/Desktop";
     apply_modern_style(nullptr);
     FolderProfileIndex index;
-    index.start({desktop, home.path() + "/Documents"});
+    index.start({desktop, home.path() + "/Documents", home.path() + "/Pictures"});
     if (!index.wait(60000)) return 1;
 
     set_message_box_handler([](const BoxRequest&) { return QMessageBox::Yes; });
@@ -133,12 +138,22 @@ int main(int argc, char** argv) {
     organizer._move();
     organizer._undo();
 
-    // The window as a user sees it: an item with its recommendations and one chip on.
-    organizer.item_list()->setCurrentItem(row_ending(organizer.item_list(), "ALD_박막_증착조건_Report_V3final.docx"));
-    for (QPushButton* chip : organizer.chips())
-        if (chip->text().trimmed() == "ALD") chip->click();
+    // The window as a user sees it: an item with its recommendations (two same-named folders
+    // among them), and the Documents folder opened in the tree.
+    organizer.item_list()->setCurrentItem(row_ending(organizer.item_list(), "견적서_0612.pdf"));
+    if (QTreeWidgetItem* documents = organizer.folder_tree()->topLevelItem(1)) documents->setExpanded(true);
     settle();
     bool ok = save(window, out + "/organizer" + suffix);
+
+    // Finding a folder by name; three items selected to go together.
+    organizer.item_list()->setCurrentItem(row_ending(organizer.item_list(), "ALD_박막_증착조건_Report_V3final.docx"));
+    for (const char* name : {"2025_연구비_정산_v2_최종.xlsx", "학회_발표자료_초안.pptx"})
+        row_ending(organizer.item_list(), name)->setSelected(true);
+    organizer.tree_filter()->setText(QStringLiteral("견적"));
+    if (QTreeWidgetItem* found = organizer.folder_tree()->topLevelItem(3)) organizer.folder_tree()->setCurrentItem(found);
+    settle();
+    ok = save(window, out + "/organizer-find" + suffix) && ok;
+    organizer.tree_filter()->clear();
 
     OrganizerHistoryWindow* history = organizer._show_history();
     if (!history) return 1;

@@ -111,6 +111,28 @@ int main(int argc, char** argv) {
                     percentile(wall, 0.5), percentile(wall, 0.9), percentile(wall, 1.0), percentile(cpu, 0.5),
                     percentile(cpu, 0.9));
         std::printf("  of which rank_destinations: cpu median %.2f ms\n", percentile(ranking, 0.5));
+
+        // The tree's filter, one keystroke at a time, and opening each root of the tree.
+        std::vector<double> typing;
+        for (const char* typed : {"2", "20", "202", "2024", "보", "보고", "보고서", "a", "ab"}) {
+            const double cpu0 = thread_cpu_ms();
+            organizer._filter_tree(QString::fromUtf8(typed));
+            QCoreApplication::processEvents();
+            organizer.folder_tree()->viewport()->repaint();
+            typing.push_back(thread_cpu_ms() - cpu0);
+        }
+        organizer._filter_tree({});
+        std::vector<double> opening;
+        for (int r = 1; r < organizer.folder_tree()->topLevelItemCount(); ++r) {
+            const double cpu0 = thread_cpu_ms();
+            organizer.folder_tree()->topLevelItem(r)->setExpanded(true);
+            QCoreApplication::processEvents();
+            opening.push_back(thread_cpu_ms() - cpu0);
+        }
+        std::printf("  tree filter per keystroke: cpu median %.2f ms (max %.2f); opening a root: cpu median %.2f ms"
+                    " (max %.2f)\n",
+                    percentile(typing, 0.5), percentile(typing, 1.0), opening.empty() ? 0.0 : percentile(opening, 0.5),
+                    opening.empty() ? 0.0 : percentile(opening, 1.0));
         delete window;
     }
     return 0;

@@ -9,6 +9,8 @@ struct RevertTally {
     int done = 0;
     int errors = 0;
     QStringList error_lines;
+    // Items put back, but under another name than the one they had: what they are called now.
+    QStringList notes = {};
 };
 
 }  // namespace kelvora

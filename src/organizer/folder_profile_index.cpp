@@ -303,6 +303,7 @@ void FolderProfileIndex::start(const QStringList& scan_roots, int max_depth) {
     std::lock_guard lock(mutex_);
     if (worker_.joinable() || ready() || stop_.load()) return;
     running_ = true;
+    roots_ = scan_roots;
     const QString cache_file = profile_cache_path();
     worker_ = std::thread([this, scan_roots, max_depth, cache_file] {
         try {
@@ -341,6 +342,11 @@ void FolderProfileIndex::publish(IndexTables&& tables) {
 std::shared_ptr<const IndexTables> FolderProfileIndex::tables() const {
     std::lock_guard lock(mutex_);
     return tables_;
+}
+
+QStringList FolderProfileIndex::roots() const {
+    std::lock_guard lock(mutex_);
+    return roots_;
 }
 
 QStringList FolderProfileIndex::search(const QString& keyword, int max_results) const {

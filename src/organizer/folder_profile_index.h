@@ -105,6 +105,8 @@ public:
     void stop();
     // Waits up to timeout_ms for the walk to end; true when no walk is running.
     bool wait(int timeout_ms) const;
+    // The folders given to the first start(), in that order; empty before it.
+    QStringList roots() const;
 
     // Safe to read from any thread at any time.
     bool ready() const { return ready_.load(std::memory_order_acquire); }
@@ -134,6 +136,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable finished_cv_;
     std::shared_ptr<const IndexTables> tables_;
+    QStringList roots_;
     bool running_ = false;
     std::atomic<bool> ready_{false};
     std::atomic<qint64> count_{0};

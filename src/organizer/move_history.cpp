@@ -46,13 +46,16 @@ RevertTally MoveHistory::_revert_hist(const QList<int>& indices, const MoveHooks
             fail(record.fn, error.isEmpty() ? not_found() : error);
             continue;
         }
-        const MoveResult result = move_item(record.dest, record.src, QFileInfo(record.dest).fileName(), hooks);
+        const MoveResult result = move_item(record.dest, record.src, record.fn, hooks);
         if (!result.arrived()) {
             fail(record.fn, result.error);
             continue;
         }
         record.undone = true;
         ++tally.done;
+        const QString now_called = QFileInfo(result.target).fileName();
+        if (now_called != record.fn)
+            tally.notes.append(QStringLiteral("· %1: 원래 이름이 이미 있어 '%2'(으)로 되돌림").arg(record.fn, now_called));
         if (result.status == MoveStatus::MovedLeavingRemains) fail(record.fn, result.error);
     }
     return tally;

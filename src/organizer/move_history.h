@@ -34,11 +34,12 @@ public:
                     const MoveHooks& hooks = {});
 
     // Moves the given records' items back into their source folders, in the given order,
-    // under the name they have now (or the next free one); records already undone are
-    // skipped. Error lines: "· {fn}: 파일을 찾을 수 없음" when nothing is at dest,
-    // "· {fn}: {reason}" when the move fails (the record stays active). An item moved back
-    // leaving remains counts as moved back and also as an error, with its line. Out-of-range indices
-    // are ignored.
+    // under their original name (fn), or the next free one when an entry of the source
+    // folder has that name now, which adds the note "· {fn}: 원래 이름이 이미 있어
+    // '{new name}'(으)로 되돌림"; records already undone are skipped. Error lines:
+    // "· {fn}: 파일을 찾을 수 없음" when nothing is at dest, "· {fn}: {reason}" when the
+    // move fails (the record stays active). An item moved back leaving remains counts as
+    // moved back and also as an error, with its line. Out-of-range indices are ignored.
     RevertTally _revert_hist(const QList<int>& indices, const MoveHooks& hooks = {});
 
     // For tests and the window's own bookkeeping.

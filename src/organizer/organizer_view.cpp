@@ -8,6 +8,8 @@
 #include "look/look.h"
 #include "platform/folder_entry.h"
 #include "platform/fs_path.h"
+#include "fileops/safe_rename.h"
+#include "settings/config.h"
 
 namespace kelvora {
 
@@ -29,35 +31,18 @@ QStringList sorted_names(const QString& folder) {
     return names;
 }
 
-struct TreeRules {
-    QString hidden;  // the source folder's own name
-    const QSet<QString>& rule_names;
-    const ShortcutResolver& resolve;
-};
-
 // The entries of `folder` as nodes, with `levels` more levels below each.
-void add_children(TreeNode& node, const QString& folder, int levels, const TreeRules& rules) {
+void add_children(TreeNode& node, const QString& folder, int levels, const QString& source,
+                  const QSet<QString>& rule_names, const ShortcutResolver& resolve) {
     if (levels <= 0) return;
-    for (const QString& name : sorted_names(folder)) {
-        if (name.startsWith('.')) continue;
-        const QString path = QDir(folder).filePath(name);
-        TreeNode child;
-        if (QFileInfo(path).isDir()) {
-            if (name == rules.hidden) continue;
-            child.path = path;
-            child.rule = rules.rule_names.contains(name);
-            child.text = QStringLiteral("📁 ") + name + (child.rule ? QStringLiteral("    〈추천 폴더〉") : QString());
-        } else if (name.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive) && rules.resolve) {
-            const QString target = rules.resolve(path);
-            if (target.isEmpty() || !QFileInfo(target).isDir() || last_component(target) == rules.hidden) continue;
-            child.path = target;
-            child.text = QStringLiteral("🔗 ") + name.chopped(4);
-        } else {
-            continue;
-        }
-        add_children(child, child.path, levels - 1, rules);
-        node.children.push_back(std::move(child));
-    }
+    node.children = tree_children(folder, source, rule_names, resolve);
+    for (TreeNode& child : node.children) add_children(child, child.path, levels - 1, source, rule_names, resolve);
+}
+
+// The path with a "/" at its end, for prefix tests.
+QString folder_key(const QString& path) {
+    const QString key = entry_path_key(path);
+    return key.endsWith(u'/') ? key : key + u'/';
 }
 
 }  // namespace
@@ -106,8 +91,75 @@ TreeNode _build_tree(const QString& desktop, const QString& source, const QSet<Q
     const QString name = last_component(desktop);
     root.text = QStringLiteral("📁 ") + (name.isEmpty() ? QStringLiteral("Desktop") : name);
     root.path = desktop;
-    add_children(root, desktop, TREE_LEVELS, {last_component(source), rule_names, resolve});
+    add_children(root, desktop, TREE_LEVELS, source, rule_names, resolve);
     return root;
+}
+
+std::vector<TreeNode> tree_children(const QString& folder, const QString& source, const QSet<QString>& rule_names,
+                                    const ShortcutResolver& resolve) {
+    const QString hidden = last_component(source);
+    std::vector<TreeNode> out;
+    for (const QString& name : sorted_names(folder)) {
+        if (name.startsWith('.')) continue;
+        const QString path = QDir(folder).filePath(name);
+        TreeNode child;
+        if (QFileInfo(path).isDir()) {
+            if (name == hidden) continue;
+            child.path = path;
+            child.rule = rule_names.contains(name);
+            child.text = QStringLiteral("📁 ") + name + (child.rule ? QStringLiteral("    〈추천 폴더〉") : QString());
+        } else if (name.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive) && resolve) {
+            const QString target = resolve(path);
+            if (target.isEmpty() || !QFileInfo(target).isDir() || last_component(target) == hidden) continue;
+            child.path = target;
+            child.text = QStringLiteral("🔗 ") + name.chopped(4);
+        } else {
+            continue;
+        }
+        out.push_back(std::move(child));
+    }
+    return out;
+}
+
+TreeNode root_node(const QString& folder) {
+    const QString name = last_component(folder);
+    return {QStringLiteral("📁 ") + (name.isEmpty() ? QStringLiteral("Desktop") : name), folder, false, {}};
+}
+
+QStringList tree_roots(const QString& desktop, const QStringList& learned) {
+    QStringList out{desktop}, keys{entry_path_key(desktop)};  // the Desktop even when it can't be read
+    for (const QString& folder : learned) {
+        if (folder.isEmpty() || !QFileInfo(folder).isDir()) continue;
+        const QString key = entry_path_key(folder);
+        if (keys.contains(key)) continue;
+        keys << key;
+        out << folder;
+    }
+    return out;
+}
+
+QString folder_place(const QString& folder, const QStringList& roots) {
+    const QString parent = QFileInfo(QDir::cleanPath(folder)).path();
+    const QString key = folder_key(parent);
+    // The innermost root that holds the parent (a root may lie inside another).
+    QString best;
+    for (const QString& root : roots)
+        if (key.startsWith(folder_key(root)) && root.size() > best.size()) best = root;
+    if (best.isEmpty()) return to_win_path(parent);
+    const QString inside = QDir(best).relativeFilePath(parent);
+    const QString root_name = root_node(best).text.mid(3);  // without "📁 "
+    return to_win_path(inside == QStringLiteral(".") ? root_name : root_name + u'/' + inside);
+}
+
+QStringList destination_labels(const QStringList& folders, const QStringList& roots) {
+    QHash<QString, int> seen;
+    for (const QString& folder : folders) ++seen[last_component(folder)];
+    QStringList out;
+    for (const QString& folder : folders) {
+        const QString name = last_component(folder);
+        out << (seen.value(name) > 1 ? name + QStringLiteral("  —  ") + folder_place(folder, roots) : name);
+    }
+    return out;
 }
 
 }  // namespace kelvora

@@ -52,4 +52,25 @@ using ShortcutResolver = std::function<QString(const QString& lnk_path)>;
 TreeNode _build_tree(const QString& desktop, const QString& source, const QSet<QString>& rule_names,
                      const ShortcutResolver& resolve);
 
+// One level of that tree: the nodes directly inside `folder`, without children, by the same
+// rules. The window's tree loads a folder's nodes this way only when it is needed.
+std::vector<TreeNode> tree_children(const QString& folder, const QString& source, const QSet<QString>& rule_names,
+                                    const ShortcutResolver& resolve);
+
+// A top node of the tree: "📁 " and the folder's last component ("Desktop" when it has none).
+TreeNode root_node(const QString& folder);
+
+// The top folders of the tree: the Desktop, then the learned roots that exist, without
+// repeats.
+QStringList tree_roots(const QString& desktop, const QStringList& learned);
+
+// Where a folder is: its parent folder in Windows display form, relative to the innermost
+// of roots that holds it and beginning with that root's name ("Documents\거래처\한빛상사");
+// the whole parent path when no root holds it.
+QString folder_place(const QString& folder, const QStringList& roots);
+
+// The names the recommendation list shows: each folder's last component, followed by
+// "  —  " and its place where another folder of the list has the same name.
+QStringList destination_labels(const QStringList& folders, const QStringList& roots);
+
 }  // namespace kelvora

@@ -257,7 +257,7 @@ private:
         {"tr_radio", -1},    {"tr_group", -1},    {"set_caption", -1},      {"set_title", -1},
         {"add_tab", -1},     {"tr_heading", -1},  {"show_info", -1},        {"show_warning", -1},
         {"show_error", -1},  {"ask_yes_no", -1},  {"ask_ok_cancel", -1},    {"ask_retry_cancel", -1},
-        {"ask_yes_no_cancel", -1},
+        {"ask_yes_no_cancel", -1}, {"ask_choice", -1},
     };
 };
 

@@ -76,21 +76,30 @@ TEST_F(OrganizerMoves, CollisionsMoveBackAndTheHistory) {
     EXPECT_EQ(history.active_count(), 1);
     EXPECT_EQ(history.last_active(), 0);
 
-    // Meanwhile the source got an entry of the moved item's present name.
-    tmp.write("바탕 화면/보고서_2.hwp", "someone else's");
-    const RevertTally back = history._revert_hist({0});
+    // Back under the original name while it is free, whatever the name in the destination.
+    RevertTally back = history._revert_hist({0});
     EXPECT_EQ(back.done, 1);
     EXPECT_EQ(back.errors, 0);
-    EXPECT_EQ(readFile(QDir(src).filePath("보고서_2_1.hwp")), "new report");
-    EXPECT_EQ(readFile(QDir(src).filePath("보고서_2.hwp")), "someone else's");
+    EXPECT_TRUE(back.notes.isEmpty());
+    EXPECT_EQ(readFile(QDir(src).filePath("보고서.hwp")), "new report");
     EXPECT_TRUE(history.records()[0].undone);
     EXPECT_EQ(history.active_count(), 0);
     EXPECT_EQ(history.last_active(), -1);
 
+    // Moved again, and meanwhile the source got another 보고서.hwp: the next free name, said.
+    ASSERT_TRUE(history.move(QDir(src).filePath("보고서.hwp"), src, dest).arrived());
+    tmp.write("바탕 화면/보고서.hwp", "someone else's");
+    tmp.write("바탕 화면/보고서_1.hwp", "another");
+    back = history._revert_hist({1});
+    EXPECT_EQ(back.done, 1);
+    EXPECT_EQ(readFile(QDir(src).filePath("보고서_2.hwp")), "new report");
+    EXPECT_EQ(readFile(QDir(src).filePath("보고서.hwp")), "someone else's");
+    EXPECT_EQ(back.notes, QStringList({"· 보고서.hwp: 원래 이름이 이미 있어 '보고서_2.hwp'(으)로 되돌림"}));
+
     // Undone records are skipped; records stay.
-    const RevertTally again = history._revert_hist({0, 7, -1});
+    const RevertTally again = history._revert_hist({0, 1, 7, -1});
     EXPECT_EQ(again.done + again.errors, 0);
-    EXPECT_EQ(history.records().size(), 1);
+    EXPECT_EQ(history.records().size(), 2);
 }
 
 TEST_F(OrganizerMoves, FoldersMoveWithTheirContentsAndCannotGoIntoThemselves) {

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "organizer/organizer_view.h"
+#include "settings/config.h"
 #include "support/test_support.h"
 
 using namespace kelvora;
@@ -121,6 +122,48 @@ TEST(OrganizerView, DesktopTreeOfAMissingDesktopIsTheRootAlone) {
     EXPECT_EQ(root.text, "📁 nowhere");
     EXPECT_TRUE(root.children.empty());
     EXPECT_EQ(_build_tree({}, home.path("src"), {}, {}).text, "📁 Desktop");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OrganizerView, TreeRootsOneLevelAtATimeAndWhereAFolderIs) {
+    TempDir dir;
+    const QString desktop = dir.mkdir("Desktop"), documents = dir.mkdir("Documents"), pictures = dir.mkdir("Pictures");
+    dir.mkdir("Documents/급여/2024/03월");
+    dir.mkdir("Documents/급여/2024/.숨김");
+    dir.write("Documents/급여/2024/명세서.pdf", "x");
+    dir.mkdir("Documents/급여/2024/Desktop");  // named like the source: left out
+
+    // The Desktop first (even unreadable), then the learned roots that exist, once each.
+    EXPECT_EQ(tree_roots(desktop, {desktop, documents, dir.path("Missing"), pictures, documents + "/"}),
+              QStringList({desktop, documents, pictures}));
+    EXPECT_EQ(tree_roots(dir.path("gone"), {documents}), QStringList({dir.path("gone"), documents}));
+    EXPECT_EQ(root_node(documents).text, "📁 Documents");
+
+    // One level, no grandchildren: what the window makes when a node opens.
+    const std::vector<TreeNode> level = tree_children(documents + "/급여/2024", desktop, {"03월"}, {});
+    ASSERT_EQ(level.size(), 1u);
+    EXPECT_EQ(level[0].text, "📁 03월    〈추천 폴더〉");
+    EXPECT_TRUE(level[0].rule);
+    EXPECT_TRUE(level[0].children.empty());
+
+    const QStringList roots = {desktop, documents, documents + "/급여"};
+    struct Case {
+        QString folder, place;
+    };
+    const Case cases[] = {
+        {documents + "/급여/2024/03월", "급여\\2024"},  // the innermost root that holds it
+        {documents + "/급여", "Documents"},
+        {desktop + "/견적서", "Desktop"},
+        {dir.path("elsewhere/견적서"), to_win_path(dir.path("elsewhere"))},
+    };
+    for (const Case& c : cases) EXPECT_EQ(folder_place(c.folder, roots), c.place) << c.folder.toStdString();
+
+    // Same-named folders are told apart by their place; a lone name stays bare.
+    EXPECT_EQ(destination_labels({documents + "/A/견적서", desktop + "/견적서", documents + "/급여"}, roots),
+              QStringList({"견적서  —  Documents\\A", "견적서  —  Desktop", "급여"}));
 }
 
 }  // namespace

@@ -17,8 +17,15 @@ BoxHandler& box_handler() {
     return handler;
 }
 
-QMessageBox::StandardButton run_box(QWidget* parent, BoxKind kind, const QString& title, const QString& text) {
-    const BoxRequest request{kind, T(title), T(text)};
+QMessageBox::StandardButton run_box(QWidget* parent, BoxKind kind, const QString& title, const QString& text,
+                                    const ChoiceCaptions* captions = nullptr, bool* checked = nullptr) {
+    BoxRequest request{kind, T(title), T(text)};
+    if (captions) {
+        request.buttons = {T(captions->yes), T(captions->no)};
+        if (!captions->check.isEmpty()) request.check = T(captions->check);
+        request.checked = checked;
+        if (checked) *checked = false;
+    }
     if (box_handler()) return box_handler()(request);
     QMessageBox::Icon icon = QMessageBox::Question;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
@@ -37,7 +44,14 @@ QMessageBox::StandardButton run_box(QWidget* parent, BoxKind kind, const QString
     }
     QMessageBox box(icon, request.title, request.text, buttons, parent);
     box.setDefaultButton(def);
+    if (captions) {
+        box.button(QMessageBox::Yes)->setText(request.buttons[0]);
+        box.button(QMessageBox::No)->setText(request.buttons[1]);
+        box.setEscapeButton(QMessageBox::No);
+        if (!request.check.isEmpty()) box.setCheckBox(new QCheckBox(request.check));
+    }
     const int answer = box.exec();
+    if (checked && box.checkBox()) *checked = box.checkBox()->isChecked();
     return static_cast<QMessageBox::StandardButton>(answer);
 }
 }  // namespace
@@ -75,6 +89,11 @@ bool ask_retry_cancel(QWidget* parent, const QString& title, const QString& text
 }
 QMessageBox::StandardButton ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text) {
     return run_box(parent, BoxKind::YesNoCancel, title, text);
+}
+
+QMessageBox::StandardButton ask_choice(QWidget* parent, const QString& title, const QString& text,
+                                       const ChoiceCaptions& captions, bool* checked) {
+    return run_box(parent, BoxKind::YesNo, title, text, &captions, checked);
 }
 
 void set_message_box_handler(BoxHandler handler) { box_handler() = std::move(handler); }

@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QAbstractButton;
@@ -40,6 +41,11 @@ struct BoxRequest {
     BoxKind kind;
     QString title;  // as shown (translated)
     QString text;   // as shown (translated)
+    // A question of ask_choice: its button captions (Yes, then No) and check box, as shown,
+    // and where the check box's state goes (a handler may set it).
+    QStringList buttons = {};
+    QString check = {};
+    bool* checked = nullptr;
 };
 void show_info(QWidget* parent, const QString& title, const QString& text);
 void show_warning(QWidget* parent, const QString& title, const QString& text);
@@ -49,6 +55,17 @@ bool ask_ok_cancel(QWidget* parent, const QString& title, const QString& text);
 bool ask_retry_cancel(QWidget* parent, const QString& title, const QString& text);
 // The general question box: Yes, No or Cancel.
 QMessageBox::StandardButton ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text);
+
+// A question whose two buttons have captions of their own: `yes` (the default) and `no`,
+// which Esc also answers. With a `check` caption the box has that check box (unticked),
+// whose state is stored in *checked. Returns Yes or No.
+struct ChoiceCaptions {
+    QString yes;
+    QString no;
+    QString check = {};
+};
+QMessageBox::StandardButton ask_choice(QWidget* parent, const QString& title, const QString& text,
+                                       const ChoiceCaptions& captions, bool* checked = nullptr);
 
 // Tests answer message boxes through this hook instead of a modal window: the handler
 // receives what would be shown and returns the button pressed. Reset with {}.

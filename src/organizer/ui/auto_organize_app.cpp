@@ -1,6 +1,8 @@
 #include "organizer/ui/auto_organize_app.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -10,9 +12,12 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -30,10 +35,12 @@
 #include "organizer/destination_rules.h"
 #include "organizer/destinations.h"
 #include "organizer/folder_profile_index.h"
+#include "organizer/new_folder.h"
 #include "organizer/shortcut_target.h"
 #include "organizer/ui/organizer_history_window.h"
 #include "organizer/ui/organizer_widgets.h"
 #include "platform/desktop.h"
+#include "fileops/safe_move.h"
 #include "fileops/safe_rename.h"
 
 namespace kelvora {
@@ -49,7 +56,11 @@ constexpr double DIVIDER_SHARE = 0.56;
 constexpr int MAX_ERROR_LINES = 8;
 const int COUNT_CHOICES[] = {5, 10, 20};
 
-constexpr int PathRole = Qt::UserRole;
+constexpr int PathRole = PATH_ROLE;
+constexpr int LoadedRole = PATH_ROLE + 1;  // a tree node whose children are made
+constexpr int ResultRole = PATH_ROLE + 2;  // a folder the tree's filter found (and the "none" row)
+constexpr int FILTER_RESULTS = 50;          // folders the tree's filter shows at most
+constexpr int MAX_NAMES_ASKED = 8;          // item names the question for several items lists
 
 // Destination label colours, and the states that pick them.
 constexpr const char* DEST_NONE = "#cc0000";
@@ -101,7 +112,25 @@ QString link_button_style() {
         .arg(QLatin1String(LINK_BLUE));
 }
 
-QString current_folder_name(const QString& path) { return QFileInfo(path).fileName(); }
+// The name of a new folder, asked over the window; prefilled with a free "새 폴더".
+QString ask_new_folder_name(QWidget* parent, const QString& folder) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(T(QStringLiteral("새 폴더")));
+    dialog.setLabelText(T(QStringLiteral("새 폴더를 만들 위치:\n%1\n\n폴더 이름:").arg(to_win_path(folder))));
+    dialog.setTextValue(free_name(folder, QStringLiteral("새 폴더"), true));
+    dialog.resize(420, dialog.sizeHint().height());
+    centre_over(&dialog, parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+}
+
+// Whether a node belongs to the browsed tree, not to the folders the filter found (which come
+// and go with the filter's text).
+bool in_browsed_tree(const QTreeWidgetItem* node) {
+    while (node->parent()) node = node->parent();
+    return !node->data(0, ResultRole).toBool();
+}
+
+QString kind_of(const FolderEntry& item) { return item.is_dir ? QStringLiteral("폴더") : QStringLiteral("파일"); }
 
 }  // namespace
 
@@ -115,6 +144,7 @@ AutoOrganizeApp::AutoOrganizeApp(QWidget* window, const OrganizerConfig& setting
             return QFileDialog::getExistingDirectory(parent, QStringLiteral("소스 폴더 선택"), start);
         };
     if (!hooks_.own_executable) hooks_.own_executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (!hooks_.ask_folder_name) hooks_.ask_folder_name = ask_new_folder_name;
 
     desktop_ = settings_.desktop_path();
     source_ = settings_.source_folder();
@@ -187,6 +217,7 @@ void AutoOrganizeApp::_build() {
 
     for (QTreeWidget* view : {items_view_, recs_view_, tree_view_}) view->viewport()->installEventFilter(this);
     items_view_->installEventFilter(this);
+    filter_->installEventFilter(this);
     splitter_->installEventFilter(this);
     update_tab_order();
 }
@@ -296,6 +327,10 @@ QWidget* AutoOrganizeApp::build_middle() {
     items_view_->setHeaderHidden(true);
     items_view_->setColumnWidth(0, 360);
     items_view_->header()->setStretchLastSection(true);
+    items_view_->setSelectionMode(QAbstractItemView::ExtendedSelection);  // several move together
+    items_view_->setDragEnabled(true);
+    items_view_->setDragDropMode(QAbstractItemView::DragOnly);
+    items_view_->setDefaultDropAction(Qt::MoveAction);
     item_card_->layout()->addWidget(items_view_);
     left_box->addWidget(item_card_, 1);
     connect(items_view_, &QTreeWidget::itemSelectionChanged, this, &AutoOrganizeApp::_on_file_select);
@@ -344,6 +379,7 @@ QWidget* AutoOrganizeApp::build_middle() {
     recs_view_->setColumnWidth(0, 48);
     recs_view_->setColumnWidth(1, 230);
     recs_view_->setColumnWidth(2, 120);
+    recs_view_->setTextElideMode(Qt::ElideMiddle);  // a long place keeps its last folders
     rec_card->layout()->addWidget(recs_view_);
     left_box->addSpacing(6);
     left_box->addWidget(rec_card);
@@ -351,13 +387,33 @@ QWidget* AutoOrganizeApp::build_middle() {
     connect(recs_view_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { hooks_.open_folder(item->data(0, PathRole).toString()); });
 
-    // Right: the Desktop tree.
+    // Right: the tree of the learned folders, with its filter and "새 폴더" above it.
     QGroupBox* tree_card = make_card("  폴더 직접 선택  ");
+    auto* tools = new QHBoxLayout;
+    tools->setContentsMargins(0, 2, 0, 4);
+    tools->setSpacing(6);
+    filter_ = new QLineEdit;
+    filter_->setFont(ui_font(9));
+    filter_->setPlaceholderText(T(QStringLiteral("🔍 폴더 이름으로 찾기")));
+    filter_->setClearButtonEnabled(true);
+    new_folder_btn_ = tr_button("새 폴더");
+    style_secondary_button(new_folder_btn_, 9, "#333333");
+    tools->addWidget(filter_, 1);
+    tools->addWidget(new_folder_btn_);
+    static_cast<QVBoxLayout*>(tree_card->layout())->addLayout(tools);
     tree_view_ = make_list_view(8, 1);
     tree_view_->setHeaderHidden(true);
     tree_view_->setRootIsDecorated(true);
     tree_card->layout()->addWidget(tree_view_);
+    connect(filter_, &QLineEdit::textChanged, this, &AutoOrganizeApp::_filter_tree);
+    connect(new_folder_btn_, &QPushButton::clicked, this, &AutoOrganizeApp::_new_folder);
+    connect(tree_view_, &QTreeWidget::itemExpanded, this, &AutoOrganizeApp::load_children);
     connect(tree_view_, &QTreeWidget::itemSelectionChanged, this, &AutoOrganizeApp::_on_tree_sel);
+    // Items of the list can be dropped on a folder of the tree or on a recommendation.
+    for (QTreeWidget* target : {recs_view_, tree_view_}) {
+        target->setAcceptDrops(true);
+        target->viewport()->setAcceptDrops(true);
+    }
     connect(tree_view_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { hooks_.open_folder(item->data(0, PathRole).toString()); });
 
@@ -379,13 +435,17 @@ void AutoOrganizeApp::place_divider() {
 void AutoOrganizeApp::update_tab_order() {
     QList<QWidget*> order = {open_btn_, rescan_btn_, items_view_};
     for (const Chip& chip : chips_) order.append(chip.button);
-    order << count_box_ << recs_view_ << tree_view_ << move_btn_ << undo_btn_ << history_btn_ << exit_btn_;
+    order << count_box_ << recs_view_ << filter_ << new_folder_btn_ << tree_view_ << move_btn_ << undo_btn_ << history_btn_ << exit_btn_;
     for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 bool AutoOrganizeApp::eventFilter(QObject* watched, QEvent* event) {
+    for (QTreeWidget* target : {recs_view_, tree_view_})
+        if (watched == target->viewport() && drag_event(target, event)) return true;
     if (watched == splitter_ && event->type() == QEvent::Resize) {
         place_divider();
+    } else if (watched == filter_ && event->type() == QEvent::KeyPress) {
+        if (filter_key(static_cast<QKeyEvent*>(event))) return true;
     } else if (event->type() == QEvent::Enter) {
         // The list under the pointer takes the wheel and the arrow keys.
         for (QTreeWidget* view : {items_view_, recs_view_, tree_view_})
@@ -436,9 +496,13 @@ void AutoOrganizeApp::update_caption() {
 QString AutoOrganizeApp::current_name() const { return current_ ? current_->name : QString(); }
 
 void AutoOrganizeApp::_on_file_select() {
+    // With several rows selected, the current one shows its chips and recommendations.
+    QTreeWidgetItem* row = items_view_->currentItem();
     const QList<QTreeWidgetItem*> selected = items_view_->selectedItems();
-    if (selected.isEmpty()) return;
-    const QString path = selected.first()->data(0, PathRole).toString();
+    if (!row || !row->isSelected()) row = selected.isEmpty() ? nullptr : selected.first();
+    if (!row) return;
+    const QString path = row->data(0, PathRole).toString();
+    if (current_ && current_->path == path) return;  // the selection grew or shrank around it
     const auto found = std::find_if(items_.cbegin(), items_.cend(), [&](const FolderEntry& e) { return e.path == path; });
     if (found == items_.cend()) return;
     current_ = *found;
@@ -532,12 +596,18 @@ void AutoOrganizeApp::_refresh_recs(const QString& name, const QStringList& keyw
         });
         ranking.destinations = ranking.destinations.mid(0, max_n_);
     }
+    // Same-named folders are told apart by their place; the tooltip has the whole path and reason.
+    QStringList paths;
+    for (const Destination& found : ranking.destinations) paths << found.path;
+    const QStringList labels = destination_labels(paths, roots_);
     int rank = 0;
     for (const Destination& found : ranking.destinations) {
-        auto* row = new QTreeWidgetItem(recs_view_, {QString::number(++rank), current_folder_name(found.path), found.reason});
+        auto* row = new QTreeWidgetItem(recs_view_, {QString::number(rank + 1), labels[rank], found.reason});
         row->setData(0, PathRole, found.path);
         row->setTextAlignment(0, Qt::AlignCenter);
-        if (rank == 1) style_first_row(row);
+        const QString tip = to_win_path(found.path) + QLatin1Char('\n') + found.reason;
+        for (int c = 0; c < 3; ++c) row->setToolTip(c, tip);
+        if (++rank == 1) style_first_row(row);
     }
     if (QTreeWidgetItem* first = recs_view_->topLevelItem(0)) {
         recs_view_->setCurrentItem(first);  // chooses it through _on_rec_sel
@@ -565,11 +635,16 @@ void AutoOrganizeApp::_on_rec_sel() {
 
 void AutoOrganizeApp::_select(const QString& folder) {
     set_destination(folder);
-    // Reveal the folder in the tree when it is there.
+    // Reveal the folder in the tree when it is there (and not hidden behind the filter's finds).
     QTreeWidgetItem* node = tree_nodes_.value(folder);
-    if (!node) return;
-    for (QTreeWidgetItem* up = node->parent(); up; up = up->parent()) up->setExpanded(true);
+    if (!filter_->text().trimmed().isEmpty()) return;
     const QSignalBlocker quiet(tree_view_);
+    if (!node) {
+        tree_view_->setCurrentItem(nullptr);  // no other folder highlighted as if it were the one
+        tree_view_->clearSelection();
+        return;
+    }
+    for (QTreeWidgetItem* up = node->parent(); up; up = up->parent()) up->setExpanded(true);
     tree_view_->setCurrentItem(node);
     tree_view_->scrollToItem(node);
 }
@@ -606,22 +681,149 @@ void AutoOrganizeApp::_on_max(int count) {
 // ---- the tree
 
 void AutoOrganizeApp::_build_tree() {
-    const TreeNode root = kelvora::_build_tree(desktop_, source_, TAV_STAR(), hooks_.shortcut_target);
-    const std::function<void(QTreeWidgetItem*, const TreeNode&)> add = [&](QTreeWidgetItem* parent,
-                                                                             const TreeNode& node) {
-        for (const TreeNode& child : node.children) {
-            auto* item = new QTreeWidgetItem(parent, {child.text});
-            item->setData(0, PathRole, child.path);
-            if (!tree_nodes_.contains(child.path)) tree_nodes_.insert(child.path, item);  // the first node wins
-            if (child.rule) style_rule_node(item);
-            add(item, child);
+    roots_ = kelvora::tree_roots(desktop_, index_ ? index_->roots() : QStringList{});
+    for (const QString& folder : roots_) add_tree_node(nullptr, root_node(folder), true);
+    // The Desktop opened, and its folders' folders made, so that the first look is as full
+    // as ever; everything else is made when opened.
+    if (QTreeWidgetItem* top = tree_view_->topLevelItem(0)) {
+        load_children(top);
+        for (int i = 0; i < top->childCount(); ++i) load_children(top->child(i));
+        top->setExpanded(true);
+    }
+}
+
+QTreeWidgetItem* AutoOrganizeApp::add_tree_node(QTreeWidgetItem* parent, const TreeNode& node, bool browse) {
+    auto* item = new QTreeWidgetItem({node.text});
+    item->setData(0, PathRole, node.path);
+    item->setToolTip(0, to_win_path(node.path));
+    item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);  // until its children are made
+    if (node.rule) style_rule_node(item);
+    if (parent)
+        parent->addChild(item);
+    else
+        tree_view_->addTopLevelItem(item);
+    if (browse && !tree_nodes_.contains(node.path)) tree_nodes_.insert(node.path, item);  // the first node wins
+    return item;
+}
+
+void AutoOrganizeApp::load_children(QTreeWidgetItem* node) {
+    if (!node || node->data(0, LoadedRole).toBool() || node->data(0, PathRole).toString().isEmpty()) return;
+    node->setData(0, LoadedRole, true);
+    const bool browse = in_browsed_tree(node);
+    for (const TreeNode& child : tree_children(node->data(0, PathRole).toString(), source_, TAV_STAR(),
+                                               hooks_.shortcut_target))
+        add_tree_node(node, child, browse);
+    node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+QTreeWidgetItem* AutoOrganizeApp::find_tree_node(const QString& folder) const {
+    QTreeWidgetItem* current = tree_view_->currentItem();
+    if (current && current->data(0, PathRole).toString() == folder && !current->isHidden()) return current;
+    for (QTreeWidgetItemIterator it(tree_view_); *it; ++it)
+        if ((*it)->data(0, PathRole).toString() == folder && !(*it)->isHidden()) return *it;
+    return nullptr;
+}
+
+void AutoOrganizeApp::_filter_tree(const QString& text) {
+    const QString key = text.trimmed();
+    {
+        // The found folders of the last text go; the browsed tree stays as it was, hidden
+        // while a text is there.
+        const QSignalBlocker quiet(tree_view_);
+        for (int i = tree_view_->topLevelItemCount() - 1; i >= 0; --i)
+            if (tree_view_->topLevelItem(i)->data(0, ResultRole).toBool()) delete tree_view_->topLevelItem(i);
+        for (int i = 0; i < tree_view_->topLevelItemCount(); ++i) tree_view_->topLevelItem(i)->setHidden(!key.isEmpty());
+    }
+    if (key.isEmpty()) {
+        if (QTreeWidgetItem* node = tree_nodes_.value(dest_)) {
+            const QSignalBlocker quiet(tree_view_);
+            tree_view_->setCurrentItem(node);
+            tree_view_->scrollToItem(node);
         }
-    };
-    auto* top = new QTreeWidgetItem(tree_view_, {root.text});
-    top->setData(0, PathRole, root.path);
-    tree_nodes_.insert(root.path, top);
-    add(top, root);
-    top->setExpanded(true);
+        return;
+    }
+    QStringList found;
+    for (const QString& folder : index_ ? index_->search(key, FILTER_RESULTS) : QStringList{})
+        if (QFileInfo(folder).isDir() && !same_entry_path(folder, source_)) found << folder;
+    if (found.isEmpty()) {
+        const bool learning = index_ && !index_->ready();
+        auto* none = new QTreeWidgetItem(tree_view_, {T(learning ? QStringLiteral("⏳ 폴더 인덱싱 중...")
+                                                                 : QStringLiteral("(찾은 폴더 없음)"))});
+        none->setData(0, ResultRole, true);
+        none->setFlags(Qt::NoItemFlags);
+        none->setForeground(0, QColor(QStringLiteral("#999999")));
+        return;
+    }
+    const QSignalBlocker quiet(tree_view_);
+    for (const QString& folder : found) {
+        const QString name = QFileInfo(folder).fileName();
+        const TreeNode node{QStringLiteral("📁 ") + name + QStringLiteral("  —  ") + folder_place(folder, roots_), folder,
+                            TAV_STAR().contains(name), {}};
+        add_tree_node(nullptr, node, false)->setData(0, ResultRole, true);
+    }
+}
+
+bool AutoOrganizeApp::filter_key(QKeyEvent* key) {
+    const bool filtering = !filter_->text().trimmed().isEmpty();
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        if (!filtering) return false;
+        filter_->clear();
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // On to the first folder found, chosen as the destination.
+        if (!filtering) return false;
+        QTreeWidgetItem* first = tree_view_->topLevelItem(0);
+        for (int i = 0; first && first->isHidden(); ++i) first = tree_view_->topLevelItem(i + 1);
+        if (first && (first->flags() & Qt::ItemIsSelectable)) tree_view_->setCurrentItem(first);
+        tree_view_->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void AutoOrganizeApp::_new_folder() {
+    if (dest_.isEmpty()) {
+        show_warning(window_, "선택 필요", "새 폴더를 만들 위치를 먼저 선택해주세요.");
+        return;
+    }
+    const QString parent = dest_;
+    const QString name = hooks_.ask_folder_name(window_, parent);
+    if (name.trimmed().isEmpty()) return;
+    const NewFolderResult made = make_new_folder(parent, name);
+    if (!made.ok()) {
+        show_warning(window_, "입력 확인", QStringLiteral("폴더를 만들지 못했습니다:\n") + T(made.error));
+        return;
+    }
+    QTreeWidgetItem* node = find_tree_node(parent);
+    if (!node) {
+        set_destination(made.path);
+        return;
+    }
+    // Into the tree beside its siblings, in name order, then chosen.
+    if (node->data(0, LoadedRole).toBool()) {
+        const QString new_name = QFileInfo(made.path).fileName();
+        int at = 0;
+        while (at < node->childCount() &&
+               !code_point_less(new_name, QFileInfo(node->child(at)->data(0, PathRole).toString()).fileName()))
+            ++at;
+        QTreeWidgetItem* item = add_tree_node(node, {QStringLiteral("📁 ") + new_name, made.path, false, {}},
+                                              in_browsed_tree(node));
+        node->insertChild(at, node->takeChild(node->indexOfChild(item)));
+        load_children(item);
+    } else {
+        load_children(node);
+    }
+    node->setExpanded(true);
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (node->child(i)->data(0, PathRole).toString() != made.path) continue;
+        tree_view_->setCurrentItem(node->child(i));  // chooses it (_on_tree_sel)
+        tree_view_->scrollToItem(node->child(i));
+    }
+    set_destination(made.path);
 }
 
 // ---- source folder and learning status
@@ -651,8 +853,22 @@ bool AutoOrganizeApp::polling() const { return poll_ && poll_->isActive(); }
 
 // ---- move, undo, history
 
+FolderEntries AutoOrganizeApp::selected_items() const {
+    FolderEntries out;
+    for (int i = 0; i < items_view_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = items_view_->topLevelItem(i);
+        if (!row->isSelected()) continue;
+        const QString path = row->data(0, PathRole).toString();
+        for (const FolderEntry& item : items_)
+            if (item.path == path) out.append(item);
+    }
+    if (out.isEmpty() && current_) out.append(*current_);
+    return out;
+}
+
 void AutoOrganizeApp::_move() {
-    if (!current_) {
+    const FolderEntries chosen = selected_items();
+    if (chosen.isEmpty()) {
         show_warning(window_, "경고", "이동할 파일/폴더를 목록에서 선택해주세요.");
         return;
     }
@@ -660,33 +876,86 @@ void AutoOrganizeApp::_move() {
         show_warning(window_, "경고", "이동할 대상 폴더를 선택해주세요.");
         return;
     }
-    const FolderEntry item = *current_;
-    const QString kind = item.is_dir ? QStringLiteral("폴더") : QStringLiteral("파일");
-    const QString question = QStringLiteral("[%1] %2\n\n→ %3\\\n\n이동하시겠습니까?").arg(kind, item.name, to_win_path(dest_));
+    move_entries(chosen, dest_);
+}
+
+void AutoOrganizeApp::move_entries(const FolderEntries& entries, const QString& folder) {
+    const QString where = to_win_path(folder);
+    QString question;
+    if (entries.size() == 1) {
+        question = QStringLiteral("[%1] %2\n\n→ %3\\\n\n이동하시겠습니까?").arg(kind_of(entries[0]), entries[0].name, where);
+    } else {
+        QStringList names;
+        for (const FolderEntry& item : entries.mid(0, MAX_NAMES_ASKED)) names << QStringLiteral("· ") + item.name;
+        if (entries.size() > MAX_NAMES_ASKED) names << QStringLiteral("…");
+        question = QStringLiteral("%1개 항목:\n%2\n\n→ %3\\\n\n이동하시겠습니까?").arg(entries.size()).arg(names.join('\n'), where);
+    }
     if (!ask_yes_no(window_, "이동 확인", question)) return;
 
-    const MoveResult moved = history_.move(item.path, source_, dest_, hooks_.moves);
-    if (!moved.arrived()) {
-        show_error(window_, "오류", kind + QStringLiteral(" 이동 실패:\n") + T(moved.error));  // the reason translated on its own
-        return;
+    // A name the folder already has: keep both (the new name shown) or skip; never replace.
+    FolderEntries to_move;
+    std::optional<bool> keep_all;
+    int clashes_left = int(std::count_if(entries.begin(), entries.end(), [&](const FolderEntry& item) {
+        return entry_exists(QDir(folder).filePath(item.name));
+    }));
+    for (const FolderEntry& item : entries) {
+        if (!entry_exists(QDir(folder).filePath(item.name))) {
+            to_move.append(item);
+            continue;
+        }
+        --clashes_left;
+        bool keep = keep_all.value_or(false);
+        if (!keep_all) {
+            const QString text = QStringLiteral("같은 이름의 항목이 이미 있습니다:\n%1\n\n둘 다 보관하면 옮기는 항목은 '%2'(으)로 저장됩니다.")
+                                     .arg(to_win_path(QDir(folder).filePath(item.name)), free_name(folder, item.name, item.is_dir));
+            bool same_for_rest = false;
+            const ChoiceCaptions captions{QStringLiteral("둘 다 보관"), QStringLiteral("건너뛰기"),
+                                          clashes_left > 0 ? QStringLiteral("남은 중복에도 같은 선택 적용") : QString()};
+            keep = ask_choice(window_, "중복", text, captions, &same_for_rest) == QMessageBox::Yes;
+            if (same_for_rest) keep_all = keep;
+        }
+        if (keep) to_move.append(item);
     }
-    // Moved, but part of the original could not be removed: the complete copy counts as
-    // the move, and the user learns what is left where.
-    if (moved.status == MoveStatus::MovedLeavingRemains) show_warning(window_, "경고", moved.error);
 
-    // Take the row out and go on with its neighbour: the one below, else the one above.
-    QTreeWidgetItem* row = nullptr;
+    QStringList moved, failures;
+    for (const FolderEntry& item : to_move) {
+        const MoveResult result = history_.move(item.path, source_, folder, hooks_.moves);
+        if (!result.arrived()) {
+            failures << QStringLiteral("· %1: %2").arg(item.name, result.error);
+            if (entries.size() == 1)  // the reason translated on its own
+                show_error(window_, "오류", kind_of(item) + QStringLiteral(" 이동 실패:\n") + T(result.error));
+            continue;
+        }
+        moved << item.path;
+        // Moved, but part of the original could not be removed: the complete copy counts as
+        // the move, and the user learns what is left where.
+        if (result.status == MoveStatus::MovedLeavingRemains) show_warning(window_, "경고", result.error);
+    }
+    if (entries.size() > 1 && !failures.isEmpty())
+        show_error(window_, "오류", QStringLiteral("%1개 항목을 옮기지 못했습니다:\n").arg(failures.size()) +
+                                       T_each(failures.mid(0, MAX_ERROR_LINES)).join('\n'));
+    if (!moved.isEmpty()) remove_moved_rows(moved);
+}
+
+void AutoOrganizeApp::remove_moved_rows(const QStringList& moved) {
+    // Go on with the row below the last one moved, else the nearest one above.
+    QList<QTreeWidgetItem*> rows;
+    int last = -1;
     for (int i = 0; i < items_view_->topLevelItemCount(); ++i)
-        if (items_view_->topLevelItem(i)->data(0, PathRole).toString() == item.path) row = items_view_->topLevelItem(i);
+        if (moved.contains(items_view_->topLevelItem(i)->data(0, PathRole).toString())) {
+            rows << items_view_->topLevelItem(i);
+            last = i;
+        }
     QTreeWidgetItem* next = nullptr;
-    if (row) {
-        const int at = items_view_->indexOfTopLevelItem(row);
-        next = items_view_->topLevelItem(at + 1) ? items_view_->topLevelItem(at + 1) : items_view_->topLevelItem(at - 1);
+    for (int i = last + 1; !next && i < items_view_->topLevelItemCount(); ++i) next = items_view_->topLevelItem(i);
+    for (int i = last - 1; !next && i >= 0; --i)
+        if (!rows.contains(items_view_->topLevelItem(i))) next = items_view_->topLevelItem(i);
+    {
         const QSignalBlocker quiet(items_view_);
-        delete row;
+        qDeleteAll(rows);
         items_view_->clearSelection();  // so that choosing the neighbour is a change
     }
-    items_.removeIf([&](const FolderEntry& e) { return e.path == item.path; });
+    items_.removeIf([&](const FolderEntry& e) { return moved.contains(e.path); });
     current_.reset();
     update_caption();
     _update_undo_btn();
@@ -705,6 +974,70 @@ void AutoOrganizeApp::_move() {
                   QStringLiteral("모든 항목 정리 완료!  (%1개 이동)").arg(history_.records().size()));
 }
 
+void AutoOrganizeApp::_drop_on(QTreeWidget* view, const QString& folder, const QStringList& paths) {
+    FolderEntries dropped;
+    for (const FolderEntry& item : items_)
+        if (paths.contains(item.path)) dropped.append(item);
+    if (dropped.isEmpty() || folder.isEmpty()) return;
+    // The folder dropped on is chosen, as a click on it would.
+    for (QTreeWidgetItemIterator it(view); *it; ++it)
+        if ((*it)->data(0, PathRole).toString() == folder && !(*it)->isHidden()) {
+            view->setCurrentItem(*it);
+            break;
+        }
+    set_destination(folder);
+    move_entries(dropped, folder);
+}
+
+bool AutoOrganizeApp::drag_event(QTreeWidget* view, QEvent* event) {
+    const auto restore = [&] {
+        const QSignalBlocker quiet(view);
+        view->setCurrentItem(drag_restore_);
+        drag_restore_ = nullptr;
+    };
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (dragged_items(drag->mimeData()).isEmpty()) return false;
+        if (event->type() == QEvent::DragEnter) {
+            drag_restore_ = view->currentItem();
+            drag->acceptProposedAction();  // the moves over the view decide
+            return true;
+        }
+        QTreeWidgetItem* node = view->itemAt(drag->position().toPoint());
+        if (!node || node->data(0, PathRole).toString().isEmpty()) {
+            drag->ignore();
+            return true;
+        }
+        {
+            const QSignalBlocker quiet(view);  // shown under the pointer, chosen only on the drop
+            view->setCurrentItem(node);
+        }
+        drag->setDropAction(Qt::MoveAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::DragLeave:
+        restore();
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList paths = dragged_items(drop->mimeData());
+        QTreeWidgetItem* node = view->itemAt(drop->position().toPoint());
+        const QString folder = node ? node->data(0, PathRole).toString() : QString();
+        restore();
+        if (paths.isEmpty() || folder.isEmpty()) return false;
+        drop->setDropAction(Qt::MoveAction);
+        drop->accept();
+        // The questions come after the drag has ended.
+        QMetaObject::invokeMethod(this, [this, view, folder, paths] { _drop_on(view, folder, paths); }, Qt::QueuedConnection);
+        return true;
+    }
+    default: return false;
+    }
+}
+
 RevertTally AutoOrganizeApp::_revert_hist(const QList<int>& records) {
     return history_._revert_hist(records, hooks_.moves);
 }
@@ -721,6 +1054,8 @@ void AutoOrganizeApp::_undo() {
     _update_undo_btn();
     if (tally.errors > 0)
         show_error(window_, "오류", QStringLiteral("되돌리기 실패:\n") + T_each(tally.error_lines.mid(0, MAX_ERROR_LINES)).join('\n'));
+    if (!tally.notes.isEmpty())
+        show_info(window_, "되돌리기", QStringLiteral("원래 이름이 이미 있어 다른 이름으로 되돌렸습니다:\n") + T_each(tally.notes).join('\n'));
 }
 
 void AutoOrganizeApp::_update_undo_btn() {

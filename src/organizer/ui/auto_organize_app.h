@@ -1,7 +1,9 @@
 #pragma once
 // The organizer's main window: the items of the source folder; for the selected one its
-// keyword chips and ranked destinations with reasons; a tree of the Desktop's folders for
-// choosing by hand; moving with one click, undo and the move history.
+// keyword chips and ranked destinations with reasons; a tree of the learned folders (found
+// by name as the user types, a new folder made where wanted) for choosing by hand; moving
+// one item or several with one click or by dragging them onto a folder, asking before a
+// name clash; undo and the move history.
 
 #include <QHash>
 #include <QList>
@@ -20,6 +22,8 @@
 class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
+class QKeyEvent;
+class QLineEdit;
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -46,6 +50,8 @@ struct OrganizerHooks {
     std::optional<QString> own_executable;
     // How moves and move-backs reach the file system (default: plain moves).
     MoveHooks moves;
+    // The name of a new folder inside `folder`; empty when cancelled (default: an input box).
+    std::function<QString(QWidget* parent, const QString& folder)> ask_folder_name;
 };
 
 class AutoOrganizeApp : public QObject {
@@ -70,6 +76,14 @@ public:
     void _refresh_list();
     void _open_src();
     void _update_idx_label();
+    // The tree's filter: the learned folders whose names hold the text (the whole tree again
+    // when it is blank).
+    void _filter_tree(const QString& text);
+    // "새 폴더": a folder made inside the chosen destination, which it then becomes.
+    void _new_folder();
+    // Items of the list dropped on a tree node or a recommendation row: that folder is
+    // chosen and the items are moved there, as by the move button.
+    void _drop_on(QTreeWidget* view, const QString& folder, const QStringList& paths);
 
     // ---- move, undo, history
     void _move();
@@ -85,6 +99,10 @@ public:
     const FolderEntries& items() const { return items_; }
     // The current item's path, or empty.
     QString current_item() const { return current_ ? current_->path : QString(); }
+    // What the move button moves: the selected items in list order, else the current one.
+    FolderEntries selected_items() const;
+    // The folders at the top of the tree: the Desktop, then the index's other roots.
+    const QStringList& tree_roots() const { return roots_; }
     // The chosen destination folder, or empty.
     const QString& destination() const { return dest_; }
     int max_results() const { return max_n_; }
@@ -100,6 +118,8 @@ public:
     QGroupBox* item_card() const { return item_card_; }
     QTreeWidget* rec_list() const { return recs_view_; }
     QTreeWidget* folder_tree() const { return tree_view_; }
+    QLineEdit* tree_filter() const { return filter_; }
+    QPushButton* new_folder_button() const { return new_folder_btn_; }
     QWidget* chip_area() const { return chip_area_; }
     QList<QPushButton*> chips() const;
     QLabel* no_keywords_label() const { return no_keywords_; }
@@ -132,6 +152,15 @@ private:
     void _populate_file_list();
     void _build_chips(const QStringList& keywords);
     void _build_tree();
+    // Tree nodes are made as they come into view: a node's children when it is opened.
+    QTreeWidgetItem* add_tree_node(QTreeWidgetItem* parent, const TreeNode& node, bool browse);
+    void load_children(QTreeWidgetItem* node);
+    QTreeWidgetItem* find_tree_node(const QString& folder) const;
+    bool filter_key(QKeyEvent* key);
+    bool drag_event(QTreeWidget* view, QEvent* event);
+    // Moves the entries into folder after one confirmation, asking about each name clash.
+    void move_entries(const FolderEntries& entries, const QString& folder);
+    void remove_moved_rows(const QStringList& moved);
     void _select(const QString& folder);
     void set_destination(const QString& folder);
     // state: "none", "computing", "learning" or "chosen" (the colour).
@@ -154,7 +183,9 @@ private:
     QString dest_;
     QList<Chip> chips_;              // the current item's chips, in keyword order
     QList<QPushButton*> chip_pool_;  // every chip button made so far
-    QHash<QString, QTreeWidgetItem*> tree_nodes_;  // folder -> its first tree node
+    QHash<QString, QTreeWidgetItem*> tree_nodes_;  // folder -> its first node in the browsed tree
+    QStringList roots_;
+    QTreeWidgetItem* drag_restore_ = nullptr;  // the row current before a drag hovered the view
     MoveHistory history_;
     QString retry_name_;
     QStringList retry_keywords_;
@@ -175,6 +206,8 @@ private:
     QComboBox* count_box_ = nullptr;
     QTreeWidget* recs_view_ = nullptr;
     QTreeWidget* tree_view_ = nullptr;
+    QLineEdit* filter_ = nullptr;
+    QPushButton* new_folder_btn_ = nullptr;
     QLabel* dest_label_ = nullptr;
     QPushButton* move_btn_ = nullptr;
     QPushButton* undo_btn_ = nullptr;

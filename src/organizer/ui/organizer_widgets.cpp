@@ -1,7 +1,9 @@
 #include "organizer/ui/organizer_widgets.h"
 
+#include <QDrag>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,7 +16,35 @@ namespace kelvora {
 namespace {
 constexpr int ROW_HEIGHT = 27;
 constexpr int MIN_ROWS = 2;  // what a small window leaves of a list
+const QString ITEMS_MIME = QStringLiteral("application/x-kelvora-organizer-items");
 }  // namespace
+
+QMimeData* dragged_items_data(const QStringList& paths) {
+    auto* data = new QMimeData;
+    data->setData(ITEMS_MIME, paths.join(QLatin1Char('\n')).toUtf8());
+    return data;
+}
+
+QStringList dragged_items(const QMimeData* data) {
+    if (!data || !data->hasFormat(ITEMS_MIME)) return {};
+    return QString::fromUtf8(data->data(ITEMS_MIME)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList RowsTreeWidget::mimeTypes() const { return {ITEMS_MIME}; }
+
+QMimeData* RowsTreeWidget::mimeData(const QList<QTreeWidgetItem*>& items) const {
+    QStringList paths;
+    for (const QTreeWidgetItem* item : items) paths << item->data(0, PATH_ROLE).toString();
+    return dragged_items_data(paths);
+}
+
+void RowsTreeWidget::startDrag(Qt::DropActions actions) {
+    const QList<QTreeWidgetItem*> rows = selectedItems();
+    if (rows.isEmpty()) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mimeData(rows));
+    drag->exec(actions & Qt::MoveAction ? Qt::MoveAction : actions);
+}
 
 QSize RowsTreeWidget::sizeHint() const {
     const int head = isHeaderHidden() ? 0 : header()->sizeHint().height();

@@ -2,9 +2,11 @@
 // Building blocks of the organizer window and its history window.
 
 #include <QString>
+#include <QStringList>
 #include <QTreeWidget>
 
 class QGroupBox;
+class QMimeData;
 class QPushButton;
 class QTreeWidgetItem;
 
@@ -27,11 +29,26 @@ void style_secondary_button(QPushButton* button, int point_size, const char* tex
 void style_first_row(QTreeWidgetItem* row);
 void style_rule_node(QTreeWidgetItem* node);
 
-// A tree widget whose preferred height is a number of rows.
+// Where a row keeps the full path of its item or folder.
+inline constexpr int PATH_ROLE = Qt::UserRole;
+
+// Items dragged out of the organizer's item list: their full paths under a type of this
+// program's own, and back.
+QMimeData* dragged_items_data(const QStringList& paths);
+QStringList dragged_items(const QMimeData* data);
+
+// A tree widget whose preferred height is a number of rows. Rows dragged out of it carry
+// their PATH_ROLE paths (dragged_items_data).
 class RowsTreeWidget : public QTreeWidget {
 public:
     RowsTreeWidget(int rows, QWidget* parent = nullptr) : QTreeWidget(parent), rows_(rows) {}
     QSize sizeHint() const override;
+
+protected:
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+    // The dragged rows stay: whoever takes the drop decides what becomes of their items.
+    void startDrag(Qt::DropActions actions) override;
 
 private:
     int rows_;

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -22,6 +24,7 @@
 #include "organizer/folder_profile_index.h"
 #include "organizer/ui/auto_organize_app.h"
 #include "organizer/ui/organizer_history_window.h"
+#include "organizer/ui/organizer_widgets.h"
 #include "settings/config.h"
 #include "support/test_support.h"
 
@@ -75,6 +78,8 @@ struct OrganizerFixture : ::testing::Test {
     QString desktop, research_money, research, minutes, projects;
     QList<BoxRequest> boxes;
     QList<QMessageBox::StandardButton> answers;  // for questions, in order; Yes when none left
+    bool tick = false;                            // the questions' check box ("apply to all")
+    QStringList folder_names;                     // what the new-folder box is answered, in order
     std::shared_ptr<GatedLister> gate = std::make_shared<GatedLister>();
     std::unique_ptr<FolderProfileIndex> index;
     QPointer<QWidget> window;
@@ -99,6 +104,7 @@ struct OrganizerFixture : ::testing::Test {
         set_message_box_handler([this](const BoxRequest& r) {
             boxes << r;
             if (r.kind != BoxKind::YesNo) return QMessageBox::Ok;
+            if (r.checked) *r.checked = tick;
             return answers.isEmpty() ? QMessageBox::Yes : answers.takeFirst();
         });
     }
@@ -134,6 +140,9 @@ struct OrganizerFixture : ::testing::Test {
         hooks.choose_folder = [this](QWidget*, const QString&) { return chosen; };
         hooks.own_executable = QStringLiteral("kelvora");
         hooks.moves = moves;
+        hooks.ask_folder_name = [this](QWidget*, const QString&) {
+            return folder_names.isEmpty() ? QString() : folder_names.takeFirst();
+        };
         window = new_tool_window(nullptr);
         app = std::make_unique<AutoOrganizeApp>(window, s, index.get(), hooks);
     }
@@ -409,7 +418,8 @@ TEST_F(OrganizerFixture, KeyboardTabOrderEnterMovesAndFolderActions) {
     } while (w != app->item_list() && order.size() < 40);
     QList<QWidget*> expected = {app->item_list()};
     for (QPushButton* chip : app->chips()) expected << chip;
-    expected << app->count_box() << app->rec_list() << app->folder_tree() << app->move_button() << app->undo_button()
+    expected << app->count_box() << app->rec_list() << app->tree_filter() << app->new_folder_button()
+             << app->folder_tree() << app->move_button() << app->undo_button()
              << app->history_button() << app->exit_button() << app->source_link() << app->open_button()
              << app->rescan_button();
     EXPECT_EQ(order.mid(0, expected.size()), expected);
@@ -470,6 +480,231 @@ TEST_F(OrganizerFixture, SourceChangeRescansAndAnUndoReturnsToTheEarlierSource) 
     chosen.clear();  // the chooser cancelled
     app->_change_src();
     EXPECT_EQ(app->source_folder(), other);
+}
+
+TEST_F(OrganizerFixture, EveryRootOpensToAnyDepthAndTheFilterFindsFoldersByName) {
+    home.dir().mkdir("Projects/ALD_공정/2024/03월");
+    home.dir().mkdir("Projects/급여/2024/03월");
+    learn();
+    open(settings(desktop));
+    ASSERT_TRUE(window);
+    QTreeWidget* tree = app->folder_tree();
+
+    // Every learned root at the top; a closed root's folders are made when it opens.
+    EXPECT_EQ(app->tree_roots(), QStringList({desktop, projects}));
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* root = tree->topLevelItem(1);
+    EXPECT_EQ(root->text(0), "📁 Projects");
+    EXPECT_EQ(root->childCount(), 0);
+    root->setExpanded(true);
+    ASSERT_EQ(root->childCount(), 2);
+    QTreeWidgetItem* node = root->child(0);
+    for (const char* name : {"📁 2024", "📁 03월"}) {
+        node->setExpanded(true);
+        ASSERT_EQ(node->childCount(), 1) << node->text(0).toStdString();
+        node = node->child(0);
+        EXPECT_EQ(node->text(0), QString::fromUtf8(name));
+    }
+    tree->setCurrentItem(node);
+    EXPECT_EQ(app->destination(), projects + "/ALD_공정/2024/03월");
+    EXPECT_EQ(node->toolTip(0), to_win_path(projects + "/ALD_공정/2024/03월"));
+
+    // Typing finds folders by name, each with its place; Down goes to the first and chooses it.
+    QTest::keyClicks(app->tree_filter(), "03");
+    app->tree_filter()->insert("월");  // as an input method commits it
+    QStringList shown = column(tree, 0).filter(QRegularExpression("^📁 03월"));
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"📁 03월  —  Projects\\ALD_공정\\2024", "📁 03월  —  Projects\\급여\\2024"}));
+    EXPECT_TRUE(tree->topLevelItem(0)->isHidden());  // the browsed tree waits meanwhile
+    QTest::keyClick(app->tree_filter(), Qt::Key_Down);
+    EXPECT_EQ(app->destination(), tree->topLevelItem(2)->data(0, Qt::UserRole).toString());
+    EXPECT_EQ(window->focusWidget(), tree);
+    QTreeWidgetItem* found = find_row(tree, "급여\\2024");
+    ASSERT_NE(found, nullptr);
+    tree->setCurrentItem(found);
+    EXPECT_EQ(app->destination(), projects + "/급여/2024/03월");
+
+    app->tree_filter()->setText("없는이름");
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(2)->text(0), "(찾은 폴더 없음)");
+    EXPECT_FALSE(tree->topLevelItem(2)->flags() & Qt::ItemIsSelectable);
+
+    // Esc empties the filter and the tree is back as it was.
+    QTest::keyClick(app->tree_filter(), Qt::Key_Escape);
+    EXPECT_TRUE(app->tree_filter()->text().isEmpty());
+    EXPECT_EQ(column(tree, 0), QStringList({"📁 Desktop", "📁 Projects"}));
+    EXPECT_TRUE(root->isExpanded());
+}
+
+TEST_F(OrganizerFixture, SameNamedRecommendationsShowWhereTheyAre) {
+    home.dir().mkdir("Desktop/회의록/견적서");
+    home.dir().mkdir("Projects/견적서");
+    home.dir().write("Projects/견적서/견적서_2024.pdf", "x");
+    learn();
+    const QString source = home.dir().mkdir("inbox");
+    home.dir().write("inbox/견적서_한빛.pdf", "q");
+    open(settings(source));
+    ASSERT_TRUE(window);
+    const QStringList names = column(app->rec_list(), 1);
+    EXPECT_TRUE(names.contains("견적서  —  Desktop\\회의록")) << names.join('|').toStdString();
+    EXPECT_TRUE(names.contains("견적서  —  Projects")) << names.join('|').toStdString();
+    EXPECT_TRUE(names.contains("진행중인_연구비처리"));  // a name of its own has no place beside it
+    const QTreeWidgetItem* row = app->rec_list()->topLevelItem(int(names.indexOf("견적서  —  Projects")));
+    EXPECT_EQ(row->toolTip(1), to_win_path(projects + "/견적서") + "\n" + row->text(2));
+    EXPECT_EQ(row->toolTip(2), row->toolTip(1));
+}
+
+TEST_F(OrganizerFixture, ANewFolderIsMadeChosenAndMovedInto) {
+    learn();
+    open(settings(desktop));
+    ASSERT_TRUE(window);
+    select_item("잡동사니_회의록.txt");
+    app->folder_tree()->setCurrentItem(find_row(app->folder_tree(), "📁 회의록"));
+
+    // Bad names and taken names are refused, and nothing is made.
+    folder_names = {"a:b", "회의록_1월.txt", ""};
+    for (const char* reason : {"이름에 쓸 수 없는 문자", "같은 이름이 이미 존재"}) {
+        boxes.clear();
+        app->new_folder_button()->click();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].title, "입력 확인");
+        EXPECT_TRUE(boxes[0].text.startsWith(QString("폴더를 만들지 못했습니다:\n") + reason)) << boxes[0].text.toStdString();
+    }
+    boxes.clear();
+    app->_new_folder();  // cancelled
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(app->destination(), minutes);
+
+    folder_names = {"2025 정기회의"};
+    app->_new_folder();
+    const QString made = minutes + "/2025 정기회의";
+    EXPECT_TRUE(QFileInfo(made).isDir());
+    EXPECT_EQ(app->destination(), made);
+    ASSERT_NE(app->folder_tree()->currentItem(), nullptr);
+    EXPECT_EQ(app->folder_tree()->currentItem()->text(0), "📁 2025 정기회의");
+    EXPECT_EQ(app->folder_tree()->currentItem()->parent()->text(0), "📁 회의록");
+    EXPECT_EQ(app->folder_tree()->currentItem()->parent()->child(0), app->folder_tree()->currentItem());  // in name order
+
+    app->_move();
+    EXPECT_TRUE(QFile::exists(made + "/잡동사니_회의록.txt"));
+
+    // With no folder chosen there is nowhere to make one.
+    app->_refresh_recs("이름없는것", {});
+    boxes.clear();
+    app->_new_folder();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, "선택 필요");
+}
+
+TEST_F(OrganizerFixture, SeveralItemsMoveWithOneConfirmationOrByDragging) {
+    learn();
+    const QString source = home.dir().mkdir("inbox");
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) home.dir().write(QString("inbox/") + name, "x");
+    open(settings(source));
+    ASSERT_TRUE(window);
+    QTreeWidget* list = app->item_list();
+    for (int row : {0, 2, 3}) list->topLevelItem(row)->setSelected(true);
+    EXPECT_EQ(app->current_item(), source + "/a.txt");  // the current row keeps its recommendations
+    app->folder_tree()->setCurrentItem(find_row(app->folder_tree(), "📁 회의록"));
+    boxes.clear();
+    app->_move();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "3개 항목:\n· a.txt\n· c.txt\n· d.txt\n\n→ " + to_win_path(minutes) + "\\\n\n이동하시겠습니까?");
+    for (const char* name : {"a.txt", "c.txt", "d.txt"}) EXPECT_TRUE(QFile::exists(minutes + "/" + name)) << name;
+    EXPECT_EQ(app->item_card()->title(), "  정리할 파일/폴더  (2개)  ");
+    EXPECT_EQ(app->current_item(), source + "/e.txt");  // below the last one moved
+    EXPECT_EQ(app->undo_button()->text(), "↩  되돌리기 (3)");
+
+    // "No" moves nothing.
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(1)->setSelected(true);
+    answers = {QMessageBox::No};
+    app->_move();
+    EXPECT_EQ(app->items().size(), 2);
+
+    // Dragged from the list onto a folder of the tree: that folder, the same question.
+    QTreeWidget* tree = app->folder_tree();
+    QTreeWidgetItem* target = find_row(tree, "📁 진행중인_연구    〈추천 폴더〉");
+    ASSERT_NE(target, nullptr);
+    const QPoint at = tree->visualItemRect(target).center();
+    std::unique_ptr<QMimeData> data(dragged_items_data({source + "/b.txt", source + "/e.txt"}));
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &drop);
+    boxes.clear();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000));
+    EXPECT_TRUE(boxes[0].text.startsWith("2개 항목:\n· b.txt\n· e.txt")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(QFile::exists(research + "/b.txt"));
+    EXPECT_TRUE(QFile::exists(research + "/e.txt"));
+    EXPECT_EQ(last_box_text(), "모든 항목 정리 완료!  (5개 이동)");
+}
+
+TEST_F(OrganizerFixture, AClashIsAskedAboutAndUndoBringsBackTheOriginalName) {
+    home.dir().write("Desktop/회의록/메모.txt", "old");
+    home.dir().write("Desktop/회의록/표.xlsx", "old");
+    home.dir().write("Desktop/회의록/그림.png", "old");
+    learn();
+    const QString source = home.dir().mkdir("inbox");
+    home.dir().write("inbox/메모.txt", "new");
+    home.dir().write("inbox/표.xlsx", "new");
+    home.dir().write("inbox/그림.png", "new");
+    open(settings(source));
+    ASSERT_TRUE(window);
+    const auto choose_minutes = [&] { app->folder_tree()->setCurrentItem(find_row(app->folder_tree(), "📁 회의록")); };
+
+    // One clash: keep both, under the name the question showed.
+    select_item("메모.txt");
+    choose_minutes();
+    boxes.clear();
+    app->_move();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1].title, "중복");
+    EXPECT_EQ(boxes[1].text, "같은 이름의 항목이 이미 있습니다:\n" + to_win_path(minutes + "/메모.txt") +
+                                 "\n\n둘 다 보관하면 옮기는 항목은 '메모_1.txt'(으)로 저장됩니다.");
+    EXPECT_EQ(boxes[1].buttons, QStringList({"둘 다 보관", "건너뛰기"}));
+    EXPECT_TRUE(boxes[1].check.isEmpty());  // nothing else to apply it to
+    EXPECT_EQ(QFile(minutes + "/메모_1.txt").size(), 3);
+    EXPECT_EQ(QFile(minutes + "/메모.txt").size(), 3);
+    ASSERT_EQ(app->history().records().size(), 1);
+
+    // Undo: back under its own name, without a word.
+    boxes.clear();
+    app->_undo();
+    EXPECT_EQ(boxes.size(), 1);  // the question only
+    EXPECT_TRUE(QFile::exists(source + "/메모.txt"));
+    EXPECT_FALSE(QFile::exists(source + "/메모_1.txt"));
+
+    // Two clashes at once: "skip", applied to the rest, is asked once; nothing moves.
+    for (const char* name : {"그림.png", "표.xlsx"}) app->item_list()->setCurrentItem(find_row(app->item_list(), name), 0, QItemSelectionModel::Select);
+    choose_minutes();
+    answers = {QMessageBox::Yes, QMessageBox::No};
+    tick = true;
+    boxes.clear();
+    app->_move();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1].check, "남은 중복에도 같은 선택 적용");
+    EXPECT_EQ(app->history().records().size(), 1);
+    EXPECT_EQ(app->items().size(), 3);
+    tick = false;
+
+    // Moved again as 메모_1.txt; meanwhile a new 메모.txt is where it came from: undo uses the
+    // next free name and says so.
+    select_item("메모.txt");
+    choose_minutes();
+    app->_move();
+    home.dir().write("inbox/메모.txt", "newer");
+    boxes.clear();
+    app->_undo();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1].title, "되돌리기");
+    EXPECT_EQ(boxes[1].text, "원래 이름이 이미 있어 다른 이름으로 되돌렸습니다:\n· 메모.txt: 원래 이름이 이미 있어 '메모_1.txt'(으)로 되돌림");
+    EXPECT_EQ(QFile(source + "/메모_1.txt").size(), 3);
+    EXPECT_EQ(QFile(source + "/메모.txt").size(), 5);
 }
 
 TEST(OrganizerFromHome, TheCardOpensTheOrganizerAndTheHomeWindowComesBack) {
