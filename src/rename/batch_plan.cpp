@@ -51,15 +51,36 @@ bool _is_content_target(const FolderEntry& entry) {
 
 namespace {
 
-std::optional<QString> compute_with(const FolderEntry& entry, NameOptions& base_options, bool use_content,
-                                    const SuggestionMap& suggestions) {
-    base_options.suggested_base.clear();
-    if (use_content && _is_content_target(entry)) base_options.suggested_base = suggestions.value(entry.path);
+std::optional<QString> compose_with(const FolderEntry& entry, NameOptions& base_options, const QString& suggested) {
+    base_options.suggested_base = suggested;
     try {
         return generate_new_name(entry.name, entry.path, base_options);
     } catch (const std::exception&) {
         return std::nullopt;  // shown and applied as unchanged
     }
+}
+
+bool uses_content(const FolderEntry& entry, bool use_content) { return use_content && _is_content_target(entry); }
+
+std::optional<QString> compute_with(const FolderEntry& entry, NameOptions& base_options, bool use_content,
+                                    const SuggestionMap& suggestions) {
+    return compose_with(entry, base_options, uses_content(entry, use_content) ? suggestions.value(entry.path) : QString());
+}
+
+// The distinct new names of the entry's best suggestion and its alternatives; empty unless
+// there are two or more.
+QStringList choices_of(const FolderEntry& entry, NameOptions& base_options, bool use_content,
+                       const SuggestionMap& suggestions, const AlternativeMap& alternatives) {
+    if (alternatives.isEmpty() || !uses_content(entry, use_content)) return {};
+    const auto others = alternatives.constFind(entry.path);
+    const QString best = suggestions.value(entry.path);
+    if (others == alternatives.constEnd() || best.isEmpty()) return {};
+    QStringList names;
+    for (const QString& candidate : QStringList{best} + *others) {
+        const std::optional<QString> name = compose_with(entry, base_options, candidate);
+        if (name && !names.contains(*name)) names.append(*name);
+    }
+    return names.size() > 1 ? names : QStringList{};
 }
 
 // A typed base name with the entry's own extension; none when that is its name.
@@ -71,7 +92,7 @@ std::optional<QString> typed_name(const FolderEntry& entry, const QString& base)
 // The plan rows of entries [from, to): typed names first, else the options.
 void plan_range(const QString& source_dir, const FolderEntries& entries, qsizetype from, qsizetype to,
                 const BatchOptions& options, const SuggestionMap& suggestions, const EditedNames& edits,
-                const NameRules& rules, PlannedName* out) {
+                const AlternativeMap& alternatives, const NameRules& rules, PlannedName* out) {
     NameOptions name_options = batch_name_options(options);
     for (qsizetype i = from; i < to; ++i) {
         const FolderEntry& entry = entries.at(i);
@@ -79,7 +100,8 @@ void plan_range(const QString& source_dir, const FolderEntries& entries, qsizety
         out[i].edited = typed != edits.constEnd();
         out[i].new_name = out[i].edited ? typed_name(entry, *typed)
                                         : compute_with(entry, name_options, options.use_content, suggestions);
-        out[i].problem = out[i].new_name ? name_problem(*out[i].new_name, source_dir, rules) : QString();
+        out[i].problem = out[i].new_name ? new_name_problem(entry, *out[i].new_name, source_dir, rules) : QString();
+        out[i].choices = choices_of(entry, name_options, options.use_content, suggestions, alternatives);
     }
 }
 
@@ -91,6 +113,13 @@ bool left_out_of_listings(const QString& name, const NameRules& rules) {
 }
 
 }  // namespace
+
+QString new_name_problem(const FolderEntry& entry, const QString& new_name, const QString& source_dir,
+                         const NameRules& rules) {
+    if (QString problem = name_problem(new_name, source_dir, rules); !problem.isEmpty()) return problem;
+    if (new_name.startsWith(u'.') && !entry.name.startsWith(u'.')) return PROBLEM_HIDDEN;
+    return {};
+}
 
 std::optional<QString> _compute_new(const FolderEntry& entry, const BatchOptions& options,
                                     const SuggestionMap& suggestions, const EditedNames& edits) {
@@ -134,14 +163,14 @@ void mark_conflicts(const QString& source_dir, const FolderEntries& listed, cons
 }
 
 Plan compute_plan(const QString& source_dir, const FolderEntries& entries, const BatchOptions& options,
-                  const SuggestionMap& suggestions, const EditedNames& edits) {
+                  const SuggestionMap& suggestions, const EditedNames& edits, const AlternativeMap& alternatives) {
     Plan plan(entries.size());
     const NameRules rules = NameRules::native();
     // Every option change recomputes every row: large folders are shared out over the cores
     // (one file-system look-up per entry dominates). Each worker writes its own slots.
     PlannedName* const out = plan.data();
     auto compute_range = [&](qsizetype from, qsizetype to) {
-        plan_range(source_dir, entries, from, to, options, suggestions, edits, rules, out);
+        plan_range(source_dir, entries, from, to, options, suggestions, edits, alternatives, rules, out);
     };
     const qsizetype workers =
         std::clamp<qsizetype>(entries.size() / MIN_ENTRIES_PER_WORKER, 1, std::max(1u, std::thread::hardware_concurrency()));
@@ -168,7 +197,7 @@ RenameOutcome rename_one(const QString& source_dir, const FolderEntry& entry,
                          const std::optional<QString>& new_name, const std::function<void()>& before_rename) {
     if (!new_name) return {entry.name, entry.name, STATUS_UNCHANGED};
     auto outcome = [&](const QString& status) { return RenameOutcome{entry.name, *new_name, status}; };
-    if (const QString problem = name_problem(*new_name, source_dir); !problem.isEmpty())
+    if (const QString problem = new_name_problem(entry, *new_name, source_dir); !problem.isEmpty())
         return outcome(STATUS_ERROR_PREFIX + problem);
     const QString new_path = QDir(source_dir).filePath(*new_name);
     QString error;
@@ -207,7 +236,8 @@ ApplyTally rename_entries(const QString& source_dir, const FolderEntries& listed
                           const BatchOptions& options, const SuggestionMap& suggestions, const EditedNames& edits) {
     const NameRules rules = NameRules::native();
     Plan plan(listed.size());
-    for (const int row : rows) plan_range(source_dir, listed, row, row + 1, options, suggestions, edits, rules, plan.data());
+    for (const int row : rows)
+        plan_range(source_dir, listed, row, row + 1, options, suggestions, edits, {}, rules, plan.data());
     mark_conflicts(source_dir, listed, rows, plan, rules);
     ApplyTally tally;
     for (const int row : rows) {

@@ -19,6 +19,9 @@ namespace kelvora {
 // Full path of a file -> the base name suggested from its content. A missing path is not
 // analysed yet; an empty text means analysed without a suggestion.
 using SuggestionMap = QHash<QString, QString>;
+// Full path of a file -> the further names suggested from its content, best first, beside
+// the one in its SuggestionMap.
+using AlternativeMap = QHash<QString, QStringList>;
 
 // The token added by the initials option: empty when the option is off, the trimmed custom
 // text for the custom choice, else the chosen value.
@@ -47,6 +50,9 @@ struct PlannedName {
     std::optional<QString> new_name;  // none: the entry keeps its name
     QString problem;                  // why the new name cannot be applied; empty when it can
     bool edited = false;              // the name the user typed
+    // The new names the row's content candidates give under the options, best first; empty
+    // unless there are at least two different ones.
+    QStringList choices;
     bool usable() const { return new_name && problem.isEmpty(); }
     bool operator==(const PlannedName&) const = default;
 };
@@ -56,6 +62,13 @@ using Plan = QList<PlannedName>;
 inline const QString PROBLEM_DUPLICATE = QStringLiteral("새 이름이 다른 항목과 같음");
 // The new name is held by an entry that keeps it.
 inline const QString PROBLEM_TAKEN = QStringLiteral("같은 이름 존재");
+// The new name starts with a full stop where the old one did not: it would hide the entry.
+inline const QString PROBLEM_HIDDEN = QStringLiteral("점(.)으로 시작하는 이름은 숨김 항목이 됨");
+
+// Why `new_name` cannot replace the name of `entry` in source_dir: the reasons of
+// name_problem, or a leading full stop that the old name did not have. Empty when it can.
+QString new_name_problem(const FolderEntry& entry, const QString& new_name, const QString& source_dir,
+                         const NameRules& rules = NameRules::native());
 
 // Marks, in plan, the rows of `applying` (indices into `listed`, the whole folder listing,
 // in applying order) whose new name the renames would refuse: a name taken by an earlier
@@ -65,10 +78,12 @@ inline const QString PROBLEM_TAKEN = QStringLiteral("같은 이름 존재");
 void mark_conflicts(const QString& source_dir, const FolderEntries& listed, const QList<int>& applying, Plan& plan,
                     const NameRules& rules = NameRules::native());
 
-// The new name of every entry of source_dir, in order, each checked by name_problem and
-// then for conflicts as if every row were applied in list order.
+// The new name of every entry of source_dir, in order, each checked by new_name_problem and
+// then for conflicts as if every row were applied in list order; with the names the
+// alternatives would give as each row's choices.
 Plan compute_plan(const QString& source_dir, const FolderEntries& entries, const BatchOptions& options,
-                  const SuggestionMap& suggestions, const EditedNames& edits = {});
+                  const SuggestionMap& suggestions, const EditedNames& edits = {},
+                  const AlternativeMap& alternatives = {});
 
 // Status texts of one rename.
 inline const QString STATUS_APPLIED = QStringLiteral("적용");
@@ -86,7 +101,7 @@ struct RenameOutcome {
 };
 
 // Renames `entry` (inside source_dir) to new_name, never over another entry and never out
-// of source_dir (a name refused by name_problem fails with its reason); nothing happens
+// of source_dir (a name refused by new_name_problem fails with its reason); nothing happens
 // without a new name. `before_rename` runs between the checks and the rename
 // (tests use it to create the target in that gap).
 RenameOutcome rename_one(const QString& source_dir, const FolderEntry& entry,
@@ -106,7 +121,7 @@ struct ApplyTally {
 };
 
 // Renames the rows of `listed` (the folder listing) one after the other, in the given order.
-// Rows whose new name would be refused (name_problem, mark_conflicts) are left as they
+// Rows whose new name would be refused (new_name_problem, mark_conflicts) are left as they
 // are and counted as errors with their reason; the others meet the folder as the renames
 // before them left it.
 ApplyTally rename_entries(const QString& source_dir, const FolderEntries& listed, const QList<int>& rows,

@@ -1,15 +1,15 @@
 #include "rename/content_analysis.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "naming/name_composer.h"
+#include "suggest/worker_protocol.h"
 
 namespace kelvora {
 
@@ -17,22 +17,6 @@ namespace {
 
 constexpr int kFirstPollMs = 150;
 constexpr int kPollMs = 200;
-
-// A request line: the path as a JSON string.
-QByteArray request_line(const QString& path) {
-    const QByteArray array = QJsonDocument(QJsonArray{path}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2) + '\n';
-}
-
-// The suggestion of an answer line [path, suggestion-or-null] when it answers `path`.
-std::optional<QString> answer_for(const QByteArray& line, const QString& path) {
-    const QJsonDocument doc = QJsonDocument::fromJson(line);
-    if (!doc.isArray()) return std::nullopt;
-    const QJsonArray answer = doc.array();
-    if (answer.size() != 2 || !answer.at(0).isString() || answer.at(0).toString() != path)
-        return std::nullopt;
-    return answer.at(1).toString();  // null gives ""
-}
 
 }  // namespace
 
@@ -63,6 +47,13 @@ QString default_worker_program() {
 #else
     return QCoreApplication::applicationDirPath() + QStringLiteral("/kelvora-suggest");
 #endif
+}
+
+QProcessEnvironment worker_environment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.value(QStringLiteral("OMP_THREAD_LIMIT")).isEmpty())
+        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    return environment;
 }
 
 ContentAnalysis::ContentAnalysis(QObject* parent)
@@ -106,7 +97,7 @@ void ContentAnalysis::send_next() {
         const QString path = paths_.at(next_++);
         if (!worker_ && !worker_unavailable_) launch_worker();
         if (!worker_) {
-            ready_.append({path, QString()});
+            ready_.append(AnalysisResult{path});
             continue;
         }
         current_ = path;
@@ -127,6 +118,7 @@ void ContentAnalysis::launch_worker() {
     worker_ = process;
     process->setProgram(program_);
     process->setArguments(arguments_);
+    process->setProcessEnvironment(worker_environment());
     process->setStandardErrorFile(QProcess::nullDevice());
     connect(process, &QProcess::readyReadStandardOutput, this, [this, generation] { on_output(generation); });
     connect(process, &QProcess::finished, this, [this, generation] { on_worker_gone(generation, false); });
@@ -151,18 +143,18 @@ void ContentAnalysis::retire_worker(bool kill) {
     process->kill();
 }
 
-void ContentAnalysis::complete_current(const QString& suggestion) {
+void ContentAnalysis::complete_current(const QStringList& candidates) {
     deadline_.stop();
     in_flight_ = false;
-    ready_.append({current_, suggestion});
+    ready_.append(AnalysisResult{current_, candidates.value(0), candidates.mid(1)});
 }
 
 void ContentAnalysis::on_output(unsigned generation) {
     while (generation == generation_ && worker_->canReadLine()) {
         const QByteArray line = worker_->readLine();
         if (!in_flight_) continue;
-        if (const std::optional<QString> suggestion = answer_for(line, current_)) {
-            complete_current(*suggestion);
+        if (const std::optional<QStringList> candidates = parse_answer(line, current_)) {
+            complete_current(*candidates);
             QMetaObject::invokeMethod(this, &ContentAnalysis::send_next, Qt::QueuedConnection);
         }
     }
@@ -173,14 +165,14 @@ void ContentAnalysis::on_worker_gone(unsigned generation, bool failed_to_start) 
     if (failed_to_start) worker_unavailable_ = true;
     retire_worker(false);
     if (!in_flight_) return;
-    complete_current(QString());
+    complete_current();
     QMetaObject::invokeMethod(this, &ContentAnalysis::send_next, Qt::QueuedConnection);
 }
 
 void ContentAnalysis::on_deadline() {
     if (!in_flight_) return;
     retire_worker(true);
-    complete_current(QString());
+    complete_current();
     send_next();
 }
 

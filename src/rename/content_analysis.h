@@ -8,7 +8,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -18,11 +17,18 @@
 #include "rename/batch_plan.h"
 
 class QProcess;
+class QProcessEnvironment;
 
 namespace kelvora {
 
-// Full path of a file and its suggested base name ("" for none).
-using AnalysisResult = QPair<QString, QString>;
+// The answer for one file: its full path, the suggested base name ("" for none) and the
+// further candidates, best first (none without a suggestion).
+struct AnalysisResult {
+    QString path;
+    QString suggestion = {};
+    QStringList alternatives = {};
+    bool operator==(const AnalysisResult&) const = default;
+};
 using AnalysisResults = QList<AnalysisResult>;
 
 // How long one file may take: 90 s for images and ".pdf" files, 25 s for the others.
@@ -37,6 +43,9 @@ QString analysis_done_text(int suggestions);
 int count_suggestions(const SuggestionMap& suggestions, const FolderEntries& listed);
 // The document worker beside the running program.
 QString default_worker_program();
+// The environment a worker starts in: the program's own, with the text recognition held to
+// one thread (OMP_THREAD_LIMIT=1) unless a limit is set already.
+QProcessEnvironment worker_environment();
 
 class ContentAnalysis : public QObject {
     Q_OBJECT
@@ -74,7 +83,7 @@ private:
     void send_next();
     void launch_worker();
     void retire_worker(bool kill);
-    void complete_current(const QString& suggestion);
+    void complete_current(const QStringList& candidates = {});
     void on_output(unsigned generation);
     void on_worker_gone(unsigned generation, bool failed_to_start);
     void on_deadline();

@@ -355,3 +355,50 @@ TEST_F(BatchPlanTest, DecomposedHangulIsComposedAndUndoRestoresIt) {
     EXPECT_EQ(history._revert_entries(dir.path(), history.latest_batch()).done, 1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{nfd});
 }
+
+// A new name that starts with a full stop would hide the entry: refused unless the old name
+// already started with one.
+TEST_F(BatchPlanTest, NamesThatWouldHideTheEntryAreRefused) {
+    const FolderEntries entries{file("메모.txt"), file(".env"), file("보고서.txt")};
+    const EditedNames edits{{entries[0].path, ".."}, {entries[1].path, ".env_old"}, {entries[2].path, "보고서.v2"}};
+    const Plan plan = compute_plan(dir.path(), entries, plain(), {}, edits);
+    EXPECT_EQ(plan[0].new_name, "...txt");
+    EXPECT_EQ(plan[0].problem, PROBLEM_HIDDEN);
+    EXPECT_EQ(plan[1].problem, "") << "the old name was hidden already";
+    EXPECT_EQ(plan[2].problem, "");
+
+    EXPECT_EQ(new_name_problem(entries[0], ".메모.txt", dir.path()), PROBLEM_HIDDEN);
+    EXPECT_EQ(rename_one(dir.path(), entries[0], QStringLiteral(".메모.txt")).status, "오류: " + PROBLEM_HIDDEN);
+    const ApplyTally tally = rename_entries(dir.path(), entries, {0, 1}, plain(), {}, edits);
+    EXPECT_EQ(tally.done, 1);
+    EXPECT_EQ(tally.error_lines, QStringList{"· 메모.txt → 오류: " + PROBLEM_HIDDEN});
+    EXPECT_TRUE(QFileInfo::exists(dir.path("메모.txt")));
+}
+
+// The choices of a row are the distinct new names its candidates give under the options,
+// best first; only content targets with two or more of them have any.
+TEST_F(BatchPlanTest, ChoicesComeFromTheAlternativesUnderTheOptions) {
+    const FolderEntries entries{file("scan.pdf"), file("b.pdf"), file("c.pdf"), file("d.xls"), folder("e.pdf")};
+    BatchOptions o = plain();
+    o.use_content = true;
+    o.use_initials = true;
+    o.initials_choice = "OSJ";
+    const SuggestionMap suggestions{{entries[0].path, "견적서_한빛상사"}, {entries[1].path, "회의록"},
+                                    {entries[2].path, ""}, {entries[3].path, "계약서"}, {entries[4].path, "계약서"}};
+    const AlternativeMap alternatives{{entries[0].path, {"거래명세서", "견적서_한빛상사", "scan"}},
+                                      {entries[1].path, {"회의록"}},
+                                      {entries[2].path, {"보고서"}},
+                                      {entries[3].path, {"협약서"}},
+                                      {entries[4].path, {"협약서"}}};
+    Plan plan = compute_plan(dir.path(), entries, o, suggestions, {}, alternatives);
+    EXPECT_EQ(plan[0].new_name, "견적서_한빛상사_OSJ.pdf");
+    EXPECT_EQ(plan[0].choices, (QStringList{"견적서_한빛상사_OSJ.pdf", "거래명세서_OSJ.pdf", "scan_OSJ.pdf"}));
+    for (int row = 1; row < 5; ++row) EXPECT_TRUE(plan[row].choices.isEmpty()) << row;
+
+    // A typed name keeps the choices; with the content option off there are none.
+    plan = compute_plan(dir.path(), entries, o, suggestions, {{entries[0].path, "거래명세서_OSJ"}}, alternatives);
+    EXPECT_TRUE(plan[0].edited);
+    EXPECT_EQ(plan[0].choices.size(), 3);
+    o.use_content = false;
+    EXPECT_TRUE(compute_plan(dir.path(), entries, o, suggestions, {}, alternatives)[0].choices.isEmpty());
+}

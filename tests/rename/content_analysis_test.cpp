@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -20,7 +22,34 @@
 
 using namespace kelvora;
 
+namespace kelvora {
+void PrintTo(const AnalysisResult& r, std::ostream* os) {
+    *os << '(' << r.path.toStdString() << ", " << r.suggestion.toStdString() << ", ["
+        << r.alternatives.join(", ").toStdString() << "])";
+}
+}  // namespace kelvora
+
 namespace {
+
+// Sets an environment variable for one scope, or takes it away (value none).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QByteArray>& value)
+        : name_(name), old_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
+        set(value);
+    }
+    ~ScopedEnv() { set(old_); }
+
+private:
+    void set(const std::optional<QByteArray>& value) {
+        if (value)
+            qputenv(name_, *value);
+        else
+            qunsetenv(name_);
+    }
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
 
 template <typename Pred>
 bool wait_until(Pred done, int ms) {
@@ -58,12 +87,12 @@ struct Recorder {
     }
     QString suggestion(const QString& path) const {
         for (const AnalysisResult& r : results)
-            if (r.first == path) return r.second;
+            if (r.path == path) return r.suggestion;
         return "(missing)";
     }
     QStringList paths() const {
         QStringList out;
-        for (const AnalysisResult& r : results) out.append(r.first);
+        for (const AnalysisResult& r : results) out.append(r.path);
         return out;
     }
 };
@@ -116,7 +145,9 @@ QString write_pdf(const QString& path, const QString& title) {
 #ifdef Q_OS_UNIX
 // A stand-in worker: answers "ok" for every path, but takes itself down on a path holding
 // "crash", hangs on "hang", ends quietly on "quits" and says some nonsense before answering
-// "garbage". Every request is logged with the process id that got it.
+// "garbage". On "more" it answers three candidates (one blank, one repeated), on "limit"
+// the thread limit it was started with. Every request is logged with the process id that
+// got it.
 const char* FAKE_WORKER = R"(#!/bin/sh
 log="$1"
 while IFS= read -r line; do
@@ -126,6 +157,8 @@ while IFS= read -r line; do
     *hang*) exec sleep 600 ;;
     *quits*) exit 0 ;;
     *garbage*) echo 'not json'; echo '["/elsewhere","x"]' ;;
+    *more*) printf '[%s,"best",["second","","best","third"]]\n' "$line"; continue ;;
+    *limit*) printf '[%s,"%s"]\n' "$line" "${OMP_THREAD_LIMIT-unset}"; continue ;;
   esac
   printf '[%s,"ok"]\n' "$line"
 done
@@ -208,8 +241,8 @@ TEST(ContentAnalysis, RealWorkerAnalysesAFolderInOrder) {
     SuggestionMap map;
     FolderEntries listed;
     for (const AnalysisResult& r : seen.results) {
-        map.insert(r.first, r.second);
-        listed.append({QFileInfo(r.first).fileName(), r.first, false});
+        map.insert(r.path, r.suggestion);
+        listed.append({QFileInfo(r.path).fileName(), r.path, false});
     }
     EXPECT_EQ(analysis_done_text(count_suggestions(map, listed)), "분석 완료 · 추천 4개");
 
@@ -217,7 +250,7 @@ TEST(ContentAnalysis, RealWorkerAnalysesAFolderInOrder) {
     ASSERT_TRUE(engine.start({paths[0]}));
     ASSERT_TRUE(wait_until([&] { return seen.finished > 1; }, 60'000));
     EXPECT_EQ(engine.total(), 1);
-    EXPECT_EQ(seen.results.last(), AnalysisResult(paths[0], "연구개발계획서"));
+    EXPECT_EQ(seen.results.last(), AnalysisResult({paths[0], "연구개발계획서"}));
 }
 
 TEST(ContentAnalysis, NothingToStart) {
@@ -271,6 +304,41 @@ TEST(ContentAnalysis, CrashesAndTimeOutsCostOnlyTheirFile) {
     EXPECT_NE(pid("garbage.txt"), pid("quits.txt"));
     EXPECT_EQ(pid("c.txt"), pid("garbage.txt"));
     EXPECT_FALSE(process_alive(pid("hang.pdf").toLongLong()));
+}
+
+TEST(ContentAnalysis, AnswersCarryEveryCandidateBestFirst) {
+    testing_support::TempDir dir;
+    ContentAnalysis engine;
+    engine.set_worker(write_fake_worker(dir), {dir.path("requests.log")});
+    Recorder seen(engine);
+    const QStringList paths = {dir.path("more.pdf"), dir.path("a.txt"), dir.path("crash.txt")};
+    ASSERT_TRUE(engine.start(paths));
+    ASSERT_TRUE(wait_until([&] { return seen.finished > 0; }, 60'000));
+    EXPECT_EQ(seen.results, AnalysisResults({{paths[0], "best", {"second", "third"}},
+                                             {paths[1], "ok", {}},
+                                             {paths[2], "", {}}}));
+}
+
+// Text recognition in the worker runs on one thread unless the user set a limit himself:
+// the OpenMP runtime reads the limit only as the process starts.
+TEST(ContentAnalysis, TheWorkerStartsWithOneRecognitionThread) {
+    testing_support::TempDir dir;
+    const QString worker = write_fake_worker(dir);
+    struct Case {
+        std::optional<QByteArray> set;
+        QString seen_limit;
+    };
+    for (const auto& [set, seen_limit] : {Case{std::nullopt, "1"}, Case{QByteArray(), "1"}, Case{"3", "3"}}) {
+        SCOPED_TRACE(seen_limit.toStdString() + (set ? " set" : " unset"));
+        ScopedEnv env("OMP_THREAD_LIMIT", set);
+        EXPECT_EQ(worker_environment().value("OMP_THREAD_LIMIT"), seen_limit);
+        ContentAnalysis engine;
+        engine.set_worker(worker, {dir.path("requests.log")});
+        Recorder seen(engine);
+        ASSERT_TRUE(engine.start({dir.path("limit.png")}));
+        ASSERT_TRUE(wait_until([&] { return seen.finished > 0; }, 60'000));
+        EXPECT_EQ(seen.suggestion(dir.path("limit.png")), seen_limit);
+    }
 }
 
 TEST(ContentAnalysis, DestroyingTheEngineKillsItsWorker) {

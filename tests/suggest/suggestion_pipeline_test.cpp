@@ -152,6 +152,57 @@ TEST_F(SuggestTool, PrintsOneLinePerFile) {
     EXPECT_EQ(lines, QStringList({txt + "\t연구개발계획서", xls + "\t", missing + "\t", ""}));
 }
 
+// "--all" prints every candidate, best first, one per line; with several files each line
+// names its file.
+TEST_F(SuggestTool, AllPrintsEveryCandidateOnALineOfItsOwn) {
+    const QString txt = dir.write("plan.txt", plan);
+    const QString xls = dir.write("plan.xls", plan);
+    const std::vector<QString> found = extract_suggestions(txt);
+    const QStringList expected(found.begin(), found.end());
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(QString::fromUtf8(run({"--all", txt})), expected.join(u'\n') + u'\n');
+    EXPECT_EQ(run({"--all", xls}), "");
+    const QStringList lines = QString::fromUtf8(run({"--all", xls, txt})).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], txt + u'\t' + expected[i]);
+}
+
+// Help goes to standard output; an unknown option is refused with the usage on standard
+// error, and a file whose name starts with '-' goes after "--".
+TEST_F(SuggestTool, HelpAndUnknownOptions) {
+    const QString usage = QString::fromUtf8(run({"--help"}));
+    EXPECT_TRUE(usage.startsWith("usage: kelvora-suggest")) << usage.toStdString();
+    EXPECT_TRUE(usage.contains("--all")) << usage.toStdString();
+
+    struct Case {
+        QStringList arguments;
+        QString error;
+    };
+    const Case refused[] = {{{"--bogus", "a.txt"}, "unknown option: --bogus"},
+                            {{"-x"}, "unknown option: -x"},
+                            {{"--all"}, "no file given"},
+                            {{"--serve", "a.txt"}, "takes no file"},
+                            {{}, "no file given"}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcess tool;
+        tool.start(QStringLiteral(KELVORA_SUGGEST_EXE), c.arguments);
+        tool.closeWriteChannel();
+        ASSERT_TRUE(tool.waitForFinished(60'000));
+        EXPECT_EQ(tool.exitCode(), 2);
+        EXPECT_EQ(tool.readAllStandardOutput(), "");
+        const QString error = QString::fromUtf8(tool.readAllStandardError());
+        EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        EXPECT_TRUE(error.contains("usage: kelvora-suggest")) << error.toStdString();
+    }
+    dir.write("-plan.txt", plan);
+    QProcess tool;
+    tool.setWorkingDirectory(dir.path());
+    tool.start(QStringLiteral(KELVORA_SUGGEST_EXE), {"--", "-plan.txt"});
+    ASSERT_TRUE(tool.waitForFinished(60'000));
+    EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()), "-plan.txt\t연구개발계획서\n");
+}
+
 TEST_F(SuggestTool, PrintsEachAnswerAsSoonAsItHasIt) {
     // The second file is a FIFO nobody writes to: reading it waits until the test lets go.
     const QString txt = dir.write("plan.txt", plan);

@@ -22,6 +22,8 @@ const QString UNDECODABLE_MARK = QStringLiteral("⚠ ");
 const QString UNDECODABLE_TIP = QStringLiteral("이름에 글자로 읽을 수 없는 바이트가 있어 �로 표시합니다.");
 }  // namespace
 
+const QString BatchPreviewModel::NOTE_COMPOSED = QStringLiteral("유니코드 정규화(NFC)");
+
 BatchPreviewModel::BatchPreviewModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void BatchPreviewModel::set_entries(const FolderEntries& entries) {
@@ -43,6 +45,29 @@ int BatchPreviewModel::problem_count() const {
                              [](const Preview& p) { return p.shown && !p.planned.problem.isEmpty(); }));
 }
 
+QString BatchPreviewModel::check_text(int row) const {
+    const Preview& preview = previews_[row];
+    if (!preview.shown || !preview.planned.new_name) return {};
+    if (!preview.planned.problem.isEmpty()) return preview.planned.problem;
+    const QString& old_name = entries_[row].name;
+    const bool composed = old_name.normalized(QString::NormalizationForm_C) != old_name &&
+                          preview.planned.new_name->normalized(QString::NormalizationForm_C) == *preview.planned.new_name;
+    return composed ? NOTE_COMPOSED : QString();
+}
+
+QStringList BatchPreviewModel::check_texts() const {
+    QStringList texts;
+    for (int row = 0; row < previews_.size(); ++row)
+        if (const QString text = check_text(row); !text.isEmpty() && !texts.contains(text)) texts.append(text);
+    return texts;
+}
+
+int BatchPreviewModel::usable_count(const QList<int>& rows) const {
+    return int(std::count_if(rows.begin(), rows.end(), [this](int row) {
+        return row >= 0 && row < previews_.size() && previews_[row].shown && previews_[row].planned.usable();
+    }));
+}
+
 void BatchPreviewModel::report_changes(const QList<Preview>& before) {
     // One signal per run of neighbouring rows, naming only the cells and roles that changed:
     // the new name's and the reason's cells when the preview changed, the current name's
@@ -60,7 +85,8 @@ void BatchPreviewModel::report_changes(const QList<Preview>& before) {
         }
     };
     emit_runs(NewName, Check,
-              {Qt::DisplayRole, Qt::EditRole, RawRole, Qt::ForegroundRole, Qt::ToolTipRole, ChangedRole, EditedRole},
+              {Qt::DisplayRole, Qt::EditRole, RawRole, Qt::ForegroundRole, Qt::ToolTipRole, ChangedRole, EditedRole,
+               ChoicesRole},
               [&](int row) { return !(previews_[row] == before[row]); });
     emit_runs(CurrentName, CurrentName, {Qt::ForegroundRole, ChangedRole},
               [&](int row) { return tag(previews_[row]) != tag(before[row]); });
@@ -85,11 +111,11 @@ QVariant BatchPreviewModel::data(const QModelIndex& index, int role) const {
             return (entry.is_dir ? QStringLiteral("📁 ") : QStringLiteral("📄 ")) +
                    (has_undecodable_bytes(entry.name) ? UNDECODABLE_MARK : QString()) + display_name(entry.name);
         if (!preview.shown) return QString();
-        if (column == Check) return refused ? planned.problem : QString();  // a cell, as written; its tooltip translates
+        if (column == Check) return check_text(index.row());  // a cell, as written; its tooltip translates
         return planned.new_name ? display_name(*planned.new_name) : QStringLiteral("(변경 없음)");
     case RawRole:
         if (column == CurrentName) return entry.name;
-        if (column == Check) return planned.problem;
+        if (column == Check) return check_text(index.row());
         return planned.new_name.value_or(QString());
     case Qt::EditRole:
         if (column != NewName) return {};
@@ -98,11 +124,14 @@ QVariant BatchPreviewModel::data(const QModelIndex& index, int role) const {
         return column == NewName ? split_name(entry.name, entry.is_dir).ext : QVariant();
     case EditedRole:
         return planned.edited;
+    case ChoicesRole:
+        return column == NewName ? planned.choices : QVariant();
     case ChangedRole:
         return preview.shown ? QVariant(planned.new_name.has_value()) : QVariant();
     case Qt::ToolTipRole:
         if (column == CurrentName && has_undecodable_bytes(entry.name)) return T(UNDECODABLE_TIP);
-        if (column != CurrentName && refused) return T(planned.problem);
+        if (column == CurrentName) return {};
+        if (const QString text = check_text(index.row()); !text.isEmpty()) return T(text);
         return {};
     case Qt::ForegroundRole:
         if (!preview.shown) return {};

@@ -1,6 +1,7 @@
 #pragma once
 // The batch window's list: one row per folder entry with its current name, the name the
-// options would give it and, when that name cannot be applied, the reason.
+// options would give it and, when that name cannot be applied, the reason (or a note on a
+// change that does not show).
 
 #include <QAbstractTableModel>
 #include <optional>
@@ -15,7 +16,8 @@ class BatchPreviewModel : public QAbstractTableModel {
 public:
     enum Column { CurrentName, NewName, Check, ColumnCount };
     // Column CurrentName: the entry's name; NewName: the new name, or a null QString while
-    // unchanged or not yet previewed; Check: the reason why the new name cannot be applied.
+    // unchanged or not yet previewed; Check: the reason why the new name cannot be applied,
+    // or NOTE_COMPOSED.
     static constexpr int RawRole = Qt::UserRole;
     // Whether the row is tagged as changed (bool); invalid before the first preview.
     static constexpr int ChangedRole = Qt::UserRole + 1;
@@ -23,6 +25,13 @@ public:
     static constexpr int ExtensionRole = Qt::UserRole + 2;
     // Column NewName: whether the new name is one the user typed (bool).
     static constexpr int EditedRole = Qt::UserRole + 3;
+    // Column NewName: the new names the row's content candidates give, best first
+    // (QStringList; empty unless there are two or more to choose from).
+    static constexpr int ChoicesRole = Qt::UserRole + 4;
+
+    // The note in the "확인" column of a row whose old name is in decomposed form (NFD) and
+    // whose new name is composed (NFC), however alike the two look.
+    static const QString NOTE_COMPOSED;
 
     explicit BatchPreviewModel(QObject* parent = nullptr);
 
@@ -35,6 +44,10 @@ public:
     const FolderEntry& entry(int row) const { return entries_.at(row); }
     // Rows whose new name cannot be applied.
     int problem_count() const;
+    // The different texts of the "확인" column, each once.
+    QStringList check_texts() const;
+    // Selected rows that applying would rename (a new name, nothing refusing it).
+    int usable_count(const QList<int>& rows) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -56,6 +69,7 @@ private:
     };
 
     void report_changes(const QList<Preview>& before);
+    QString check_text(int row) const;
 
     FolderEntries entries_;
     QList<Preview> previews_;

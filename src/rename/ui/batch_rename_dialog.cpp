@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <system_error>
 
 #include "i18n/translate.h"
@@ -100,7 +102,13 @@ BatchRenameDialog::BatchRenameDialog(QWidget* window, const QString& source_dir,
     options_ = load_options_config().batch(name_, tasks);
     if (!worker_program.isEmpty()) analysis_->set_worker(worker_program);
     connect(analysis_, &ContentAnalysis::results, this, [this](const AnalysisResults& batch) {
-        for (const auto& [path, suggestion] : batch) suggestions_.insert(path, suggestion);
+        for (const AnalysisResult& result : batch) {
+            suggestions_.insert(result.path, result.suggestion);
+            if (result.alternatives.isEmpty())
+                alternatives_.remove(result.path);
+            else
+                alternatives_.insert(result.path, result.alternatives);
+        }
         if (!options_.use_content) return;
         set_caption(status_, analysis_progress_text(analysis_->done(), analysis_->total()));
         _refresh_previews();
@@ -186,10 +194,13 @@ void BatchRenameDialog::_build() {
     table_ = new QTableView;
     table_->setModel(model_);
     set_up_list_view(table_);
+    // The new name takes the room the reasons leave; the "확인" column is as wide as they are
+    // (fit_check_column), and its tooltips hold the reason translated.
     table_->setColumnWidth(BatchPreviewModel::CurrentName, 360);
-    table_->setColumnWidth(BatchPreviewModel::NewName, 400);
-    table_->setColumnWidth(BatchPreviewModel::Check, 80);  // narrow: the whole reason is in the tooltip
-    enable_new_name_editing(table_, BatchPreviewModel::NewName);
+    table_->horizontalHeader()->setStretchLastSection(false);
+    table_->horizontalHeader()->setSectionResizeMode(BatchPreviewModel::NewName, QHeaderView::Stretch);
+    enable_new_name_editing(table_, BatchPreviewModel::NewName,
+                            [this](int row, const QString& name) { _choose_name(row, name); });
     connect(model_, &BatchPreviewModel::base_name_edited, this, &BatchRenameDialog::_on_name_edited);
     table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
                              VISIBLE_ROWS * table_->verticalHeader()->defaultSectionSize());
@@ -419,8 +430,17 @@ bool BatchRenameDialog::_is_content_target(const FolderEntry& entry) const { ret
 void BatchRenameDialog::_populate_tree() { model_->set_entries(file_entries_); }
 
 void BatchRenameDialog::_refresh_previews() {
-    model_->set_plan(compute_plan(source_dir_, model_->entries(), options_, suggestions_, edits_));
+    model_->set_plan(compute_plan(source_dir_, model_->entries(), options_, suggestions_, edits_, alternatives_));
+    fit_check_column();
     _update_count();
+}
+
+void BatchRenameDialog::fit_check_column() {
+    constexpr int PADDING = 16;
+    const QFontMetrics metrics(table_->font());
+    int width = table_->horizontalHeader()->sectionSizeHint(BatchPreviewModel::Check);
+    for (const QString& text : model_->check_texts()) width = std::max(width, metrics.horizontalAdvance(text) + PADDING);
+    table_->setColumnWidth(BatchPreviewModel::Check, width);
 }
 
 QList<int> BatchRenameDialog::selected_rows() const { return kelvora::selected_rows(table_); }
@@ -441,6 +461,12 @@ void BatchRenameDialog::_on_name_edited(int row, const QString& base) {
     else
         edits_.insert(path, base);
     _refresh_previews();
+}
+
+void BatchRenameDialog::_choose_name(int row, const QString& name) {
+    const QModelIndex cell = model_->index(row, BatchPreviewModel::NewName);
+    if (!cell.isValid() || name == cell.data(BatchPreviewModel::RawRole).toString()) return;
+    _on_name_edited(row, split_name(name, model_->entry(row).is_dir).base);
 }
 
 void BatchRenameDialog::select_all() {
@@ -467,13 +493,16 @@ QList<QRadioButton*> BatchRenameDialog::date_radios() const {
 
 // ---- content suggestions
 
-void BatchRenameDialog::set_suggestions(const SuggestionMap& suggestions) {
+void BatchRenameDialog::set_suggestions(const SuggestionMap& suggestions, const AlternativeMap& alternatives) {
     suggestions_ = suggestions;
+    alternatives_ = alternatives;
     if (options_.use_content) _refresh_previews();
 }
 
-void BatchRenameDialog::merge_suggestions(const SuggestionMap& suggestions) {
+void BatchRenameDialog::merge_suggestions(const SuggestionMap& suggestions, const AlternativeMap& alternatives) {
     suggestions_.insert(suggestions);
+    for (auto it = suggestions.begin(); it != suggestions.end(); ++it) alternatives_.remove(it.key());
+    alternatives_.insert(alternatives);
     if (options_.use_content) _refresh_previews();
 }
 
@@ -501,7 +530,10 @@ void BatchRenameDialog::_apply_selected() {
         show_info(window_, "알림", "변경할 항목을 먼저 선택하세요.\n(Ctrl·Shift 클릭 또는 [전체 선택])");
         return;
     }
-    if (!ask_yes_no(window_, "일괄 변경 확인", QStringLiteral("선택한 %1개 항목의 이름을 변경하시겠습니까?").arg(rows.size())))
+    // The question counts the rows that will change, not the ones that keep their name or
+    // would be refused.
+    const int changing = model_->usable_count(rows);
+    if (!ask_yes_no(window_, "일괄 변경 확인", QStringLiteral("선택한 %1개 항목의 이름을 변경하시겠습니까?").arg(changing)))
         return;
     const ApplyTally tally = rename_entries(source_dir_, model_->entries(), rows, options_, suggestions_, edits_);
     history_.add_batch(tally.renamed);
@@ -517,6 +549,7 @@ void BatchRenameDialog::_reload_entries() {
     if (!listed) return;
     file_entries_ = *listed;
     suggestions_.clear();
+    alternatives_.clear();
     edits_.clear();
     _populate_tree();
     _refresh_previews();

@@ -63,14 +63,18 @@ public:
     // A base name typed for a row (empty: the typed name is taken away); kept until the
     // folder is listed again.
     void _on_name_edited(int row, const QString& base);
+    // One of the row's choices picked from its drop-down: a hand edit, as if typed.
+    void _choose_name(int row, const QString& name);
     const EditedNames& edits() const { return edits_; }
 
     // ---- content suggestions (filled by the content analysis)
     const SuggestionMap& suggestions() const { return suggestions_; }
-    // Replace the map / store the given paths' suggestions; the previews follow while the
-    // content option is on (they do not use suggestions otherwise).
-    void set_suggestions(const SuggestionMap& suggestions);
-    void merge_suggestions(const SuggestionMap& suggestions);
+    // The further candidates of the suggested files, beside the suggestion map.
+    const AlternativeMap& alternatives() const { return alternatives_; }
+    // Replace the maps / store the given paths' suggestions (and alternatives); the previews
+    // follow while the content option is on (they do not use suggestions otherwise).
+    void set_suggestions(const SuggestionMap& suggestions, const AlternativeMap& alternatives = {});
+    void merge_suggestions(const SuggestionMap& suggestions, const AlternativeMap& alternatives = {});
     // Starts a run over the content targets not analysed yet, unless one is going on.
     void _start_analysis();
     ContentAnalysis* analysis() const { return analysis_; }
@@ -128,6 +132,7 @@ private:
     void show_options(const QStringList& tasks);
     void fill_task_combo(const QStringList& tasks);
     void option_changed();
+    void fit_check_column();
 
     QPointer<QWidget> window_;
     QString source_dir_;
@@ -135,6 +140,7 @@ private:
     NameConfig name_;
     BatchOptions options_;
     SuggestionMap suggestions_;
+    AlternativeMap alternatives_;
     EditedNames edits_;
     RenameHistory history_;
     ContentAnalysis* analysis_ = nullptr;

@@ -1,22 +1,23 @@
 // kelvora-suggest: the document worker.
 //
 //   kelvora-suggest FILE...   prints "FILE<TAB>suggestion" per file (empty suggestion: none).
+//   kelvora-suggest --all FILE...
+//                             prints every candidate name of each file, best first, one per
+//                             line; with more than one file each line is "FILE<TAB>candidate".
 //   kelvora-suggest --serve   answers requests on standard input, one at a time, until EOF.
 //   kelvora-suggest --explain FILE...
 //                             prints each suggestion and the step that produced it; for HWP
 //                             and HWPX, what the document's structure said (the chosen
 //                             paragraph, its type size and the size of the body text).
+//   kelvora-suggest --help    says so.
 //
-// Serve protocol (UTF-8, one line each way): a request is the file's path as a JSON string;
-// the answer is a JSON array [path, suggestion] where suggestion is null when there is none,
-// or [null, null] for a request line that is not a JSON string. Blank lines are ignored.
-// Nothing else is written to standard output; library chatter goes to standard error.
+// Serve protocol: suggest/worker_protocol.h. Nothing else is written to standard output;
+// library chatter goes to standard error.
 
 #include <QFileInfo>
+#include <QHash>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
+#include <QProcess>
 #include <QStringList>
 
 #include <cstdio>
@@ -35,6 +36,7 @@
 #include "suggest/hwp_structure.h"
 #include "suggest/reader_streams.h"
 #include "suggest/suggestion_pipeline.h"
+#include "suggest/worker_protocol.h"
 
 namespace kelvora {
 namespace {
@@ -59,21 +61,9 @@ FILE* private_answer_stream() {
     return out ? out : stdout;
 }
 
-std::optional<QString> parse_request(const std::string& line) {
-    const QByteArray wrapped = '[' + QByteArray::fromStdString(line) + ']';
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
-    const QJsonArray items = doc.array();
-    if (items.size() != 1 || !items.at(0).isString()) return std::nullopt;
-    return items.at(0).toString();
-}
-
-QByteArray answer_line(const std::optional<QString>& path, const std::optional<QString>& suggestion) {
-    const auto value = [](const std::optional<QString>& text) {
-        return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
-    };
-    return QJsonDocument(QJsonArray{value(path), value(suggestion)}).toJson(QJsonDocument::Compact) + '\n';
+void write_now(FILE* out, const QByteArray& text) {
+    std::fwrite(text.constData(), 1, size_t(text.size()), out);
+    std::fflush(out);
 }
 
 int serve(FILE* out) {
@@ -81,11 +71,8 @@ int serve(FILE* out) {
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        const std::optional<QString> path = parse_request(line);
-        const std::optional<QString> suggestion = path ? extract_suggested_filename(*path) : std::nullopt;
-        const QByteArray answer = answer_line(path, suggestion);
-        std::fwrite(answer.constData(), 1, size_t(answer.size()), out);
-        std::fflush(out);
+        const std::optional<QString> path = parse_request(QByteArray::fromStdString(line));
+        write_now(out, answer_line(path, path ? extract_suggestions(*path) : std::vector<QString>{}));
     }
     return 0;
 }
@@ -93,11 +80,17 @@ int serve(FILE* out) {
 // Each answer is written as soon as it is known: a later file that takes long, or brings
 // the process down, costs no earlier answer.
 int suggest_files(const QStringList& files, FILE* out) {
+    for (const QString& file : files)
+        write_now(out, (file + u'\t' + extract_suggested_filename(file).value_or(QString()) + u'\n').toUtf8());
+    return 0;
+}
+
+int all_candidates(const QStringList& files, FILE* out) {
     for (const QString& file : files) {
-        const QByteArray line =
-            (file + u'\t' + extract_suggested_filename(file).value_or(QString()) + u'\n').toUtf8();
-        std::fwrite(line.constData(), 1, size_t(line.size()), out);
-        std::fflush(out);
+        const QString prefix = files.size() > 1 ? file + u'\t' : QString();
+        QString lines;
+        for (const QString& candidate : extract_suggestions(file)) lines += prefix + candidate + u'\n';
+        write_now(out, lines.toUtf8());
     }
     return 0;
 }
@@ -132,12 +125,64 @@ QString explain(const QString& file) {
 }
 
 int explain_files(const QStringList& files, FILE* out) {
-    for (const QString& file : files) {
-        const QByteArray text = (file + u'\n' + explain(file) + u'\n').toUtf8();
-        std::fwrite(text.constData(), 1, size_t(text.size()), out);
-        std::fflush(out);
-    }
+    for (const QString& file : files) write_now(out, (file + u'\n' + explain(file) + u'\n').toUtf8());
     return 0;
+}
+
+constexpr char USAGE[] =
+    "usage: kelvora-suggest FILE...          the suggested name of each file\n"
+    "       kelvora-suggest --all FILE...    every candidate name, best first, one per line\n"
+    "       kelvora-suggest --explain FILE...\n"
+    "                                        each suggestion and the step that made it\n"
+    "       kelvora-suggest --serve          answer JSON requests on standard input\n"
+    "       kelvora-suggest --help           this text\n"
+    "A FILE that begins with '-' goes after \"--\".\n";
+
+enum class Mode { suggest, all, explain, serve, help };
+
+struct Command {
+    Mode mode = Mode::suggest;
+    QStringList files;
+    QString error;  // why the arguments make no command; empty when they do
+};
+
+Command parse_command(QStringList args) {
+    Command command;
+    static const QHash<QString, Mode> options = {{QStringLiteral("--all"), Mode::all},
+                                                 {QStringLiteral("--explain"), Mode::explain},
+                                                 {QStringLiteral("--serve"), Mode::serve},
+                                                 {QStringLiteral("--help"), Mode::help},
+                                                 {QStringLiteral("-h"), Mode::help}};
+    if (!args.isEmpty() && options.contains(args.first())) command.mode = options.value(args.takeFirst());
+    if (!args.isEmpty() && args.first() == QStringLiteral("--")) {
+        args.removeFirst();
+    } else if (!args.isEmpty() && args.first().startsWith(u'-') && args.first() != QStringLiteral("-")) {
+        command.error = QStringLiteral("unknown option: %1").arg(args.first());
+        return command;
+    }
+    command.files = args;
+    const bool takes_files = command.mode != Mode::serve && command.mode != Mode::help;
+    if (takes_files && command.files.isEmpty()) command.error = QStringLiteral("no file given");
+    if (!takes_files && !command.files.isEmpty()) command.error = QStringLiteral("takes no file");
+    return command;
+}
+
+// The OpenMP runtime under the text recognition reads OMP_THREAD_LIMIT once, as its library
+// loads, before main runs. Left to itself it starts several threads per recognized line
+// that spin on a busy machine for little gain; a process started without the limit runs
+// again as a child that has it, and passes on its exit code.
+bool thread_limit_missing() { return qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"); }
+
+int run_with_thread_limit() {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.setInputChannelMode(QProcess::ForwardedInputChannel);
+    child.start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    if (!child.waitForFinished(-1)) return 1;
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
 }
 
 }  // namespace
@@ -151,18 +196,22 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     QGuiApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
-    const bool serve = args == QStringList{QStringLiteral("--serve")};
-    const bool explain = !args.isEmpty() && args.first() == QStringLiteral("--explain");
-    if (explain) args.removeFirst();
-    if (!args.isEmpty() && args.first() == QStringLiteral("--")) args.removeFirst();
-    if (args.isEmpty()) {
-        std::fputs("usage: kelvora-suggest FILE...\n       kelvora-suggest --explain FILE...\n"
-                   "       kelvora-suggest --serve\n",
-                   stderr);
+    using kelvora::Mode;
+    const kelvora::Command command = kelvora::parse_command(QCoreApplication::arguments().mid(1));
+    if (command.mode == Mode::help) {
+        std::fputs(kelvora::USAGE, stdout);
+        return command.error.isEmpty() ? 0 : 2;
+    }
+    if (!command.error.isEmpty()) {
+        std::fprintf(stderr, "kelvora-suggest: %s\n%s", qUtf8Printable(command.error), kelvora::USAGE);
         return 2;
     }
+    if (kelvora::thread_limit_missing()) return kelvora::run_with_thread_limit();
     FILE* out = kelvora::private_answer_stream();
-    if (serve) return kelvora::serve(out);
-    return explain ? kelvora::explain_files(args, out) : kelvora::suggest_files(args, out);
+    switch (command.mode) {
+    case Mode::serve: return kelvora::serve(out);
+    case Mode::all: return kelvora::all_candidates(command.files, out);
+    case Mode::explain: return kelvora::explain_files(command.files, out);
+    default: return kelvora::suggest_files(command.files, out);
+    }
 }

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -164,11 +165,13 @@ protected:
         return -1;
     }
     // Content suggestions, as the analysis would deliver them, with the content option on.
-    void suggest(const QHash<QString, QString>& by_name) {
+    void suggest(const QHash<QString, QString>& by_name, const QHash<QString, QStringList>& others = {}) {
         if (!dialog->content_check()->isChecked()) dialog->content_check()->click();
         SuggestionMap map;
         for (auto it = by_name.begin(); it != by_name.end(); ++it) map.insert(dir.path(it.key()), it.value());
-        dialog->merge_suggestions(map);
+        AlternativeMap alternatives;
+        for (auto it = others.begin(); it != others.end(); ++it) alternatives.insert(dir.path(it.key()), it.value());
+        dialog->merge_suggestions(map, alternatives);
     }
 };
 
@@ -626,6 +629,111 @@ TEST_F(BatchRenameDialogTest, NewNamesCanBeEditedByHand) {
     retype(editor, "", Qt::Key_Return);
     EXPECT_TRUE(dialog->edits().isEmpty());
     EXPECT_EQ(preview(0), "견적서_한빛상사_OSJ_260205.pdf");
+}
+
+// A row's other candidates are one key away: Alt+Down lists the names they give, the one
+// shown marked; picking the second is a hand edit, kept through option changes and applied.
+// The arrow in the cell and the context menu open the same list.
+TEST_F(BatchRenameDialogTest, AlternativesArePickedWithTheKeyboardAndApplied) {
+    add("scan0001.pdf", "Q");
+    add("메모.txt", "M");
+    open();
+    dialog->date_check()->click();
+    suggest({{"scan0001.pdf", "견적서_한빛상사"}, {"메모.txt", "회의록"}},
+            {{"scan0001.pdf", {"거래명세서_한빛상사", "한빛상사_견적"}}});
+    const QStringList choices{"견적서_한빛상사.pdf", "거래명세서_한빛상사.pdf", "한빛상사_견적.pdf"};
+    EXPECT_EQ(preview(0), choices[0]) << "the best shows as before";
+    EXPECT_EQ(model()->data(model()->index(0, 1), BatchPreviewModel::ChoicesRole).toStringList(), choices);
+    EXPECT_TRUE(model()->data(model()->index(1, 1), BatchPreviewModel::ChoicesRole).toStringList().isEmpty());
+
+    QTableView* table = dialog->table();
+    auto menu = [&] { return table->findChild<QMenu*>("NameChoices"); };
+    auto close_menu = [&] {
+        if (QMenu* open = menu()) open->close();
+        process_deferred_deletes();
+    };
+    auto entries = [](const QMenu* m) {
+        QStringList out;
+        for (const QAction* a : m->actions()) out << (a->isSeparator() ? "-" : a->text());
+        return out;
+    };
+    table->setFocus();
+    table->setCurrentIndex(model()->index(1, 0));
+    QTest::keyClick(table, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(menu(), nullptr) << "a row without alternatives has no list";
+
+    table->setCurrentIndex(model()->index(0, 0));
+    QTest::keyClick(table, Qt::Key_Down, Qt::AltModifier);
+    QMenu* list = menu();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(entries(list), choices);
+    ASSERT_NE(list->activeAction(), nullptr);
+    EXPECT_EQ(list->activeAction()->text(), choices[0]);
+    EXPECT_TRUE(list->activeAction()->isChecked());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    process_deferred_deletes();
+    EXPECT_EQ(menu(), nullptr);
+    EXPECT_EQ(preview(0), choices[1]);
+    EXPECT_TRUE(model()->data(model()->index(0, 1), BatchPreviewModel::EditedRole).toBool());
+    EXPECT_EQ(dialog->edits().value(dir.path("scan0001.pdf")), "거래명세서_한빛상사");
+    dialog->initials_check()->click();
+    EXPECT_EQ(previews(), (QStringList{choices[1], "회의록_OSJ.txt"})) << "a hand edit outlives option changes";
+
+    // The context menu, by keyboard, lists the names under the options of now and offers
+    // typing; the arrow at the cell's right end opens the list too.
+    QContextMenuEvent by_key(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QCoreApplication::sendEvent(table, &by_key);
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(entries(menu()), (QStringList{"견적서_한빛상사_OSJ.pdf", "거래명세서_한빛상사_OSJ.pdf",
+                                            "한빛상사_견적_OSJ.pdf", "-", "이름 직접 입력 (F2)"}));
+    EXPECT_EQ(menu()->activeAction()->text(), "견적서_한빛상사_OSJ.pdf") << "none is shown: the first is active";
+    close_menu();
+    const QRect cell = table->visualRect(model()->index(0, BatchPreviewModel::NewName));
+    QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.right() - 6, cell.center().y()));
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(entries(menu()).size(), 3);
+    close_menu();
+    dialog->initials_check()->click();
+
+    select({0});
+    apply();
+    EXPECT_EQ(boxes.at(boxes.shown.size() - 2), "일괄 변경 확인 / 선택한 1개 항목의 이름을 변경하시겠습니까?");
+    EXPECT_EQ(readFile(dir.path("거래명세서_한빛상사.pdf")), "Q");
+    EXPECT_TRUE(dialog->alternatives().isEmpty()) << "forgotten with the new listing";
+}
+
+// The "확인" column is as wide as its texts; a decomposed name says why it changes, a name
+// that would hide the file is refused, and the apply question counts what will change.
+TEST_F(BatchRenameDialogTest, CheckColumnExplainsAndTheQuestionCountsChanges) {
+    const QString nfd = QStringLiteral("결재문서.hwp").normalized(QString::NormalizationForm_D);
+    add(nfd, "N");
+    add("a.txt", "A");
+    add("메모.txt", "M");
+    open();
+    dialog->date_check()->click();
+    const int composed = row_of(nfd), plain = row_of("a.txt"), memo = row_of("메모.txt");
+    EXPECT_EQ(cell(composed, BatchPreviewModel::NewName, BatchPreviewModel::RawRole), "결재문서.hwp");
+    EXPECT_EQ(cell(composed, BatchPreviewModel::Check), "유니코드 정규화(NFC)");
+    EXPECT_EQ(cell(composed, BatchPreviewModel::Check, Qt::ToolTipRole), "유니코드 정규화(NFC)");
+    EXPECT_EQ(cell(plain, BatchPreviewModel::Check), "");
+
+    dialog->_on_name_edited(memo, "..");
+    EXPECT_EQ(preview(memo), "...txt");
+    EXPECT_EQ(cell(memo, BatchPreviewModel::Check), PROBLEM_HIDDEN);
+    EXPECT_EQ(cell(memo, BatchPreviewModel::Check, Qt::ToolTipRole), PROBLEM_HIDDEN);
+    const QFontMetrics metrics(dialog->table()->font());
+    EXPECT_GE(dialog->table()->columnWidth(BatchPreviewModel::Check), metrics.horizontalAdvance(PROBLEM_HIDDEN));
+
+    select_all();
+    boxes.answers = {QMessageBox::No};
+    apply();
+    EXPECT_EQ(boxes.last(), "일괄 변경 확인 / 선택한 1개 항목의 이름을 변경하시겠습니까?");
+    apply();
+    EXPECT_EQ(boxes.last(), "일괄 변경 결과 / 완료: 적용 1개 · 변경없음 1개 · 오류 1개\n\n"
+                            "· 메모.txt → 오류: " + PROBLEM_HIDDEN);
+    EXPECT_EQ(disk(), (QStringList{"a.txt", "결재문서.hwp", "메모.txt"}));
 }
 
 TEST_F(BatchRenameDialogTest, UndoGoesInApplyingOrderBatchByBatch) {
