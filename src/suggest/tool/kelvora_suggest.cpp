@@ -2,6 +2,10 @@
 //
 //   kelvora-suggest FILE...   prints "FILE<TAB>suggestion" per file (empty suggestion: none).
 //   kelvora-suggest --serve   answers requests on standard input, one at a time, until EOF.
+//   kelvora-suggest --ocr-status
+//                             prints which recognition engines this process can use, as one
+//                             JSON line ({"neural": ..., "neural_name": ..., "tesseract": ...}):
+//                             the window process asks here instead of loading the engines.
 //   kelvora-suggest --explain FILE...
 //                             prints each suggestion and the step that produced it; for HWP
 //                             and HWPX, what the document's structure said (the chosen
@@ -33,6 +37,7 @@
 #endif
 
 #include "suggest/hwp_structure.h"
+#include "suggest/ocr_status.h"
 #include "suggest/reader_streams.h"
 #include "suggest/suggestion_pipeline.h"
 
@@ -153,12 +158,19 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool serve = args == QStringList{QStringLiteral("--serve")};
+    if (args == QStringList{QStringLiteral("--ocr-status")}) {
+        FILE* out = kelvora::private_answer_stream();
+        const QByteArray line = kelvora::ocr_status_json(kelvora::ocr_status()) + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), out);
+        std::fflush(out);
+        return 0;
+    }
     const bool explain = !args.isEmpty() && args.first() == QStringLiteral("--explain");
     if (explain) args.removeFirst();
     if (!args.isEmpty() && args.first() == QStringLiteral("--")) args.removeFirst();
     if (args.isEmpty()) {
         std::fputs("usage: kelvora-suggest FILE...\n       kelvora-suggest --explain FILE...\n"
-                   "       kelvora-suggest --serve\n",
+                   "       kelvora-suggest --serve\n       kelvora-suggest --ocr-status\n",
                    stderr);
         return 2;
     }
