@@ -103,6 +103,15 @@ QString link_button_style() {
 
 QString current_folder_name(const QString& path) { return QFileInfo(path).fileName(); }
 
+// The ranking's own reasons in the user's language; a keyword that found a folder is shown
+// as it is.
+QString destination_reason_caption(const QString& reason) {
+    if (reason == QStringLiteral("규칙매칭")) return T(QStringLiteral("규칙매칭"));
+    const QString learned = QStringLiteral("학습 · ");
+    if (reason.startsWith(learned)) return T(QStringLiteral("학습 · ") + reason.mid(learned.size()));
+    return reason;
+}
+
 }  // namespace
 
 AutoOrganizeApp::AutoOrganizeApp(QWidget* window, const OrganizerConfig& settings, FolderProfileIndex* index,
@@ -112,7 +121,7 @@ AutoOrganizeApp::AutoOrganizeApp(QWidget* window, const OrganizerConfig& setting
     if (!hooks_.open_folder) hooks_.open_folder = open_in_explorer;
     if (!hooks_.choose_folder)
         hooks_.choose_folder = [](QWidget* parent, const QString& start) {
-            return QFileDialog::getExistingDirectory(parent, QStringLiteral("소스 폴더 선택"), start);
+            return QFileDialog::getExistingDirectory(parent, T(QStringLiteral("소스 폴더 선택")), start);
         };
     if (!hooks_.own_executable) hooks_.own_executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 
@@ -165,12 +174,11 @@ void AutoOrganizeApp::_build() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    // Menu labels and folder-chooser titles are shown as written in every language.
     auto* menus = new QMenuBar(window_);
-    QMenu* menu = menus->addMenu(QStringLiteral("설정"));
-    connect(menu->addAction(QStringLiteral("소스 폴더 변경...")), &QAction::triggered, this, &AutoOrganizeApp::_change_src);
+    QMenu* menu = menus->addMenu(T(QStringLiteral("설정")));
+    connect(menu->addAction(T(QStringLiteral("소스 폴더 변경..."))), &QAction::triggered, this, &AutoOrganizeApp::_change_src);
     menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("종료")), &QAction::triggered, window_.data(), &QWidget::close);
+    connect(menu->addAction(T(QStringLiteral("종료"))), &QAction::triggered, window_.data(), &QWidget::close);
     outer->setMenuBar(menus);
 
     QFrame* band = header_band("  Kelvora  ·  파일/폴더 자동정리", 13, 9);
@@ -534,7 +542,8 @@ void AutoOrganizeApp::_refresh_recs(const QString& name, const QStringList& keyw
     }
     int rank = 0;
     for (const Destination& found : ranking.destinations) {
-        auto* row = new QTreeWidgetItem(recs_view_, {QString::number(++rank), current_folder_name(found.path), found.reason});
+        auto* row = new QTreeWidgetItem(recs_view_, {QString::number(++rank), current_folder_name(found.path),
+                                                     destination_reason_caption(found.reason)});
         row->setData(0, PathRole, found.path);
         row->setTextAlignment(0, Qt::AlignCenter);
         if (rank == 1) style_first_row(row);
@@ -610,7 +619,8 @@ void AutoOrganizeApp::_build_tree() {
     const std::function<void(QTreeWidgetItem*, const TreeNode&)> add = [&](QTreeWidgetItem* parent,
                                                                              const TreeNode& node) {
         for (const TreeNode& child : node.children) {
-            auto* item = new QTreeWidgetItem(parent, {child.text});
+            // A rule folder's mark is the program's word; other captions are names only.
+            auto* item = new QTreeWidgetItem(parent, {child.rule ? T(child.text) : child.text});
             item->setData(0, PathRole, child.path);
             if (!tree_nodes_.contains(child.path)) tree_nodes_.insert(child.path, item);  // the first node wins
             if (child.rule) style_rule_node(item);
