@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QBuffer>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QtEndian>
 #include <QLabel>
@@ -113,8 +115,12 @@ void apply_window_icon(QWidget* window) {
     QIcon icon;
     QFile ico(file);
     if (ico.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& png : ico_png_images(ico.readAll()))
-            icon.addPixmap(QPixmap::fromImage(QImage::fromData(png, "PNG")));
+        for (QByteArray png : ico_png_images(ico.readAll())) {
+            QBuffer buffer(&png);
+            QImageReader reader(&buffer, "png");
+            reader.setAutoDetectImageFormat(false);  // a guess would try every plugin first
+            icon.addPixmap(QPixmap::fromImage(reader.read()));
+        }
     }
     if (icon.isNull()) icon = QIcon(file);  // sizes stored as bitmaps: Qt's ICO reader
     if (icon.isNull()) return;

@@ -18,8 +18,8 @@ void apply_modern_style(QWidget* window);
 
 // Sets "Kelvora_official.ico" as the default icon of every window (and of this one).
 // Does nothing when the file is missing. The sizes the file stores as PNG are read with
-// Qt's own PNG reader: left to the ICO plugin, they would load every image-format plugin
-// at start-up.
+// Qt's own PNG reader, named: left to the ICO plugin or to a guess, they would load every
+// image-format plugin at start-up.
 void apply_window_icon(QWidget* window);
 // The PNG images inside an ICO file's bytes, in the file's order; none for other data.
 QList<QByteArray> ico_png_images(const QByteArray& ico);
