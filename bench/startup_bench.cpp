@@ -1,6 +1,7 @@
-// Process start to home window on screen, without the update check; then, after the given
-// delay (default 0 ms), closing the home window and the time until the program has ended
-// (the learning thread stopped and joined).
+// Process start to home window on screen, without the update check, and the shared
+// libraries loaded by then; then, after the given delay (default 0 ms), closing the home
+// window and the time until the program has ended (the learning thread stopped and joined).
+// bench_empty_window gives the same numbers for an empty Qt window, the yardstick.
 //
 //   HOME=/some/home bench_startup [CLOSE_AFTER_MS]
 //
@@ -8,42 +9,12 @@
 // folder index is still learning. Run under Xvfb (QT_QPA_PLATFORM=xcb) or offscreen.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
-#include <ctime>
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "app/ui/app_main.h"
-
-#ifdef Q_OS_WIN
-// Milliseconds since this process was created.
-static double ms_since_process_start() {
-    FILETIME created, exited, kernel, user, now;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
-    GetSystemTimePreciseAsFileTime(&now);
-    auto ticks = [](const FILETIME& t) { return (quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
-    return double(ticks(now) - ticks(created)) / 1e4;  // 100 ns units
-}
-#else
-// Milliseconds since this process started, from /proc (Linux).
-static double ms_since_process_start() {
-    QFile stat("/proc/self/stat");
-    if (!stat.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    const double startTicks = fields.value(19).toDouble();  // field 22 overall
-    timespec up{};
-    clock_gettime(CLOCK_BOOTTIME, &up);
-    const double uptime = double(up.tv_sec) + double(up.tv_nsec) / 1e9;
-    return (uptime - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
-}
-#endif
+#include "process_clock.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -52,7 +23,9 @@ int main(int argc, char** argv) {
     kelvora::StartupOptions options;
     options.check_updates = false;
     options.on_home_shown = [&](QWidget* home) {
-        std::printf("start-up to home window shown: %.0f ms (target < 300 ms)\n", ms_since_process_start());
+        const double ms = ms_since_process_start();
+        std::printf("start-up to home window shown: %.0f ms (target < 300 ms, at most 2x bench_empty_window)\n", ms);
+        std::printf("shared libraries loaded: %d\n", loaded_library_count());
         QTimer::singleShot(closeAfter, home, [&sinceClose, home] {
             sinceClose.start();
             home->close();

@@ -15,3 +15,13 @@ function(kelvora_warnings target)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
+
+# Records only the shared libraries the target calls (GNU ld): kelvora_core brings the
+# document engines (MuPDF's helpers, Poppler, Tesseract, OpenCV, libzip, libgsf) along for
+# the worker, and the window process must not load them at start-up. On Windows an import
+# is made per called function anyway.
+function(kelvora_lean_link target)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options(${target} PRIVATE LINKER:--as-needed)
+  endif()
+endfunction()

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTranslator>
@@ -38,7 +39,60 @@ QString& locale_ref() {
 struct Phrase {
     QRegularExpression re;
     QList<int> translate;
+    QList<int> counts;  // groups that capture a count
 };
+
+// The groups of a pattern that capture a count: a run of digits (with or without group
+// separators), or any group that the counter word 개 or 건 follows.
+QList<int> count_groups(const QString& pattern) {
+    QList<int> counts;
+    QList<std::pair<int, qsizetype>> open;  // group number (0: not capturing), position
+    int group = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '[') {
+            for (++i; i < pattern.size() && pattern[i] != ']'; ++i)
+                if (pattern[i] == '\\') ++i;
+        } else if (c == '(') {
+            const bool capturing = i + 1 >= pattern.size() || pattern[i + 1] != '?';
+            open.append({capturing ? ++group : 0, i});
+        } else if (c == ')' && !open.isEmpty()) {
+            const auto [n, start] = open.takeLast();
+            if (n == 0) continue;
+            const QString inner = pattern.mid(start + 1, i - start - 1);
+            const QChar after = i + 1 < pattern.size() ? pattern[i + 1] : QChar();
+            if (inner == QLatin1String("\\d+") || inner == QLatin1String("[\\d,]+") || after == u'개' || after == u'건')
+                counts.append(n);
+        }
+    }
+    return counts;
+}
+
+// Numbers written the way the language writes them ("1,046" in English, "1.046" in German).
+QLocale number_locale(const QString& code) {
+    static const QHash<QString, QString> names = {{"en", "en_US"}, {"ja", "ja_JP"}, {"zh-cn", "zh_CN"},
+                                                  {"zh-tw", "zh_TW"}, {"de", "de_DE"}, {"fr", "fr_FR"},
+                                                  {"es", "es_ES"}};
+    return QLocale(names.value(code, QStringLiteral("en_US")));
+}
+
+// Whether a count takes the singular form of a template's "{N|one|other}" choice.
+bool singular(const QString& code, qlonglong n) {
+    if (code == QLatin1String("fr")) return n == 0 || n == 1;
+    if (code == QLatin1String("en") || code == QLatin1String("de") || code == QLatin1String("es")) return n == 1;
+    return false;  // Japanese and Chinese nouns have one form
+}
+
+// A captured count as a number: digits, optionally grouped with commas; -1 for anything else.
+qlonglong count_value(const QString& captured) {
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,3}(?:,\\d{3})+$|^\\d+$"));
+    if (!digits.match(captured).hasMatch()) return -1;
+    bool ok = false;
+    const qlonglong n = QString(captured).remove(u',').toLongLong(&ok);
+    return ok ? n : -1;
+}
 
 struct Pack {
     QHash<QString, QString> dict;
@@ -86,7 +140,8 @@ Tables load_tables() {
     t.en = read_dict(en.value(QStringLiteral("D")).toObject());
     for (const QJsonValue& v : en.value(QStringLiteral("TPL_PATTERNS")).toArray()) {
         const QJsonObject entry = v.toObject();
-        Phrase p{compile(entry.value(QStringLiteral("re")).toString()), {}};
+        const QString source = entry.value(QStringLiteral("re")).toString();
+        Phrase p{compile(source), {}, count_groups(source)};
         for (const QJsonValue& g : entry.value(QStringLiteral("translate")).toArray()) p.translate.append(g.toInt());
         t.phrases.append(p);
     }
@@ -106,9 +161,11 @@ const Tables& tables() {
     return t;
 }
 
+// Fills a template: "{N}" is group N; "{N|one|other}" is the word for group N's count in
+// the language's singular or plural. Counts are written in the language's number format.
 QString fill_template(const QRegularExpressionMatch& m, const QList<int>& translateGroups, const QString& templ,
-                      const QString& text) {
-    static const QRegularExpression placeholder(QStringLiteral("\\{(\\d+)\\}"));
+                      const QString& text, const QList<int>& counts = {}) {
+    static const QRegularExpression placeholder(QStringLiteral("\\{(\\d+)(?:\\|([^|{}]*)\\|([^|{}]*))?\\}"));
     const int last = m.lastCapturedIndex();
     QString filled;
     qsizetype pos = 0;
@@ -124,8 +181,17 @@ QString fill_template(const QRegularExpressionMatch& m, const QList<int>& transl
             continue;
         }
         QString group = m.captured(n);  // empty when the group took no part
-        // A group as long as the whole text would only translate itself again.
-        if (translateGroups.contains(n) && group.size() < text.size()) group = T(group);
+        const qlonglong count = counts.contains(n) ? count_value(group) : -1;
+        if (ph.capturedStart(2) >= 0) {  // the word for the count
+            filled += count >= 0 && singular(LOCALE(), count) ? ph.captured(2) : ph.captured(3);
+            continue;
+        }
+        if (count >= 0) {
+            group = number_locale(LOCALE()).toString(count);
+        } else if (translateGroups.contains(n) && group.size() < text.size()) {
+            // A group as long as the whole text would only translate itself again.
+            group = T(group);
+        }
         filled += group;
     }
     filled += QStringView(templ).mid(pos);
@@ -217,7 +283,7 @@ QString T(const QString& text) {
         QString templ = pack ? pack->templates.value(i) : QString();
         if (templ.isEmpty()) templ = t.templatesEn.value(i);
         if (templ.isEmpty()) continue;  // a pattern without any template would only erase text
-        return fill_template(m, t.phrases[i].translate, templ, text);
+        return fill_template(m, t.phrases[i].translate, templ, text, t.phrases[i].counts);
     }
     return text;
 }

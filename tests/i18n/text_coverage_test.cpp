@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 
 #include "i18n/translate.h"
 #include "support/test_support.h"
@@ -16,12 +15,6 @@
 using namespace kelvora;
 
 namespace {
-
-// Texts of the windows that the tables leave in Korean on purpose (the rename settings
-// dialog's row captions and links, the home window's tagline).
-const QSet<QString> SHOWN_AS_WRITTEN = {
-    "대상 폴더", "사용자", "OCR 엔진", "📁 폴더 변경", "변경", "파일 이름변경 · 폴더 자동정리를 한 곳에서",
-};
 
 // A runtime part of a text (a name, a path, a system message) in the collected samples.
 const QString RUNTIME = QStringLiteral("7");
@@ -141,7 +134,7 @@ public:
                     if (args.join(',').contains(QRegularExpression(QStringLiteral("QString\\s*&")))) continue;  // a definition
                     const int line = src.code.left(hit.capturedStart()).count('\n') + 1;
                     for (qsizetype a = 0; a < args.size(); ++a) {
-                        if (it.value() >= 0 && it.value() != a) continue;
+                        if (!takes_text(it.value(), a)) continue;
                         for (const QString& text : samples(args[a]))
                             if (has_hangul(text)) found.append({text, QStringLiteral("%1:%2").arg(src.name).arg(line)});
                     }
@@ -190,13 +183,14 @@ private:
                     const QString body = src.code.mid(bodyOpen + 1, bodyEnd - bodyOpen - 2);
                     const QStringList params =
                         split_top(src.code.mid(hit.capturedEnd(), paramsEnd - hit.capturedEnd() - 1), ',');
+                    QList<int> passed;
                     for (qsizetype p = 0; p < params.size(); ++p) {
                         const auto pm = textParam.match(params[p]);
-                        if (!pm.hasMatch() || !passes_on(body, pm.captured(1))) continue;
-                        helpers_.insert(hit.captured(1), int(p));
-                        grew = true;
-                        break;
+                        if (pm.hasMatch() && passes_on(body, pm.captured(1))) passed.append(int(p));
                     }
+                    if (passed.isEmpty()) continue;
+                    helpers_.insert(hit.captured(1), passed);
+                    grew = true;
                 }
             }
         }
@@ -211,7 +205,7 @@ private:
                 if (close < 0) continue;
                 const QStringList args = split_top(body.mid(open + 1, close - open - 2), ',');
                 for (qsizetype a = 0; a < args.size(); ++a)
-                    if ((it.value() < 0 || it.value() == a) && args[a] == param) return true;
+                    if (takes_text(it.value(), a) && args[a] == param) return true;
             }
         }
         return false;
@@ -249,15 +243,18 @@ private:
         return {text};
     }
 
+    // Whether argument `a` of a helper is one of its texts (an empty list: every argument).
+    static bool takes_text(const QList<int>& texts, qsizetype a) { return texts.isEmpty() || texts.contains(int(a)); }
+
     QList<Source> sources_;
     QHash<QString, QString> constants_;
-    // Helper name -> the argument that is a text, or -1 for every argument.
-    QHash<QString, int> helpers_ = {
-        {"T", -1},           {"tr_label", -1},    {"tr_button", -1},        {"tr_check", -1},
-        {"tr_radio", -1},    {"tr_group", -1},    {"set_caption", -1},      {"set_title", -1},
-        {"add_tab", -1},     {"tr_heading", -1},  {"show_info", -1},        {"show_warning", -1},
-        {"show_error", -1},  {"ask_yes_no", -1},  {"ask_ok_cancel", -1},    {"ask_retry_cancel", -1},
-        {"ask_yes_no_cancel", -1}, {"ask_choice", -1},
+    // Helper name -> the arguments that are texts; empty for every argument.
+    QHash<QString, QList<int>> helpers_ = {
+        {"T", {}},          {"tr_label", {}},   {"tr_button", {}},     {"tr_check", {}},
+        {"tr_radio", {}},   {"tr_group", {}},   {"set_caption", {}},   {"set_title", {}},
+        {"add_tab", {}},    {"tr_heading", {}}, {"show_info", {}},     {"show_warning", {}},
+        {"show_error", {}}, {"ask_yes_no", {}}, {"ask_ok_cancel", {}}, {"ask_retry_cancel", {}},
+        {"ask_yes_no_cancel", {}}, {"ask_choice", {}},
     };
 };
 
@@ -332,21 +329,33 @@ TEST(TextCollector, FindsTextsHandedToHelpers) {
 
 TEST_F(TextCoverage, EveryHelperTextHasATranslation) {
     const QList<TextCollector::Found> found = collect_program_texts();
-    // The scan reaches the windows: a few texts every build has.
+    // The scan reaches the windows: a few texts every build has, the home cards' descriptions
+    // and the rename settings dialog's rows among them.
     const QStringList all = texts_of(found);
-    for (const char* known : {"[Kelvora] 파일도우미", "시  작", "언어 설정", "✔ 선택 항목 일괄 변경", "오류"})
+    for (const char* known : {"[Kelvora] 파일도우미", "시  작", "언어 설정", "✔ 선택 항목 일괄 변경", "오류", "대상 폴더",
+                              "OCR 엔진", "(변경 없음)", "이동됨",
+                              "파일마다 가장 알맞은 보관 폴더를 추천하고\n클릭 한 번으로 이동합니다. 내 PC의 폴더·파일\n"
+                              "배치를 학습해 추천 정확도를 높입니다."})
         EXPECT_TRUE(all.contains(known)) << "not collected: " << known;
 
-    set_locale_for_tests("en");
-    QStringList missing;
-    for (const auto& f : found) {
-        if (SHOWN_AS_WRITTEN.contains(f.text) || T(f.text) != f.text) continue;
-        QString shown = f.text;
-        shown.replace('\n', QStringLiteral("\\n"));
-        missing << QStringLiteral("  \"%1\"  (%2)").arg(shown, f.where);
+    // In every language the whole text is translated: Hangul is left only in runtime parts
+    // (names, paths), which the samples replace by a number.
+    static const QRegularExpression hangul(QStringLiteral("[\\x{AC00}-\\x{D7A3}]"));
+    for (const QString& code : LANGS()) {
+        if (code == QLatin1String("ko")) continue;
+        SCOPED_TRACE(code.toStdString());
+        set_locale_for_tests(code);
+        QStringList missing;
+        for (const auto& f : found) {
+            const QString shown = T(f.text);
+            if (!shown.contains(hangul)) continue;
+            missing << QStringLiteral("  \"%1\" -> \"%2\"  (%3)")
+                           .arg(QString(f.text).replace('\n', QStringLiteral("\\n")),
+                                QString(shown).replace('\n', QStringLiteral("\\n")), f.where);
+        }
+        missing.removeDuplicates();
+        EXPECT_TRUE(missing.isEmpty()) << "Korean texts without a key or pattern in resources/i18n (a 7 stands for a "
+                                          "runtime value):\n"
+                                       << missing.join('\n').toStdString();
     }
-    missing.removeDuplicates();
-    EXPECT_TRUE(missing.isEmpty()) << "Korean texts without a key or pattern in resources/i18n (a 7 stands for a "
-                                      "runtime value):\n"
-                                   << missing.join('\n').toStdString();
 }

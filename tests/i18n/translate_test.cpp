@@ -254,6 +254,44 @@ TEST_F(Lang, TemplateSubstitution) {
     EXPECT_EQ(_tpl_sub("^(.+)$", {1}, "<{1}>", "파일"), "<파일>");  // no endless self-translation
 }
 
+// Counts in a translated text: written in the language's number format, with the word in
+// the singular or plural the language asks for. Names that look like numbers stay as they are.
+TEST_F(Lang, CountsTakeTheLanguagesNumbersAndSingular) {
+    const struct {
+        const char* lang;
+        const char* korean;
+        const char* shown;
+    } rows[] = {
+        {"en", " · 충돌 1개", " · 1 conflict"},
+        {"en", " · 충돌 2개", " · 2 conflicts"},
+        {"en", "폴더 1,046개 · 파일 배치 1건 학습됨", "1,046 folders · 1 file placement learned"},
+        {"en", "되돌리기 완료: 3개 · 오류 1개", "Undo complete: 3 done · 1 error"},
+        {"en", "선택한 1개를 원래 이름으로 되돌리시겠습니까?", "Restore the 1 selected item to its original name?"},
+        {"de", " · 충돌 1개", " · 1 Konflikt"},
+        {"de", " · 충돌 0개", " · 0 Konflikte"},
+        {"de", "전체 1046개 · 선택 1개", "Gesamt 1.046 · Ausgewählt 1"},
+        {"de", "폴더 1,046개 · 파일 배치 2,000건 학습됨", "1.046 Ordner · 2.000 Dateiablagen gelernt"},
+        {"fr", " · 충돌 0개", " · 0 conflit"},
+        {"fr", " · 충돌 2개", " · 2 conflits"},
+        {"es", " · 충돌 1개", " · 1 conflicto"},
+        {"es", "분석 완료 · 추천 12개", "Análisis completado · 12 sugerencias"},
+        {"ja", " · 충돌 1개", " · 競合 1 件"},
+        {"ja", "폴더 1,046개 · 파일 배치 1건 학습됨", "フォルダー 1,046 件 · ファイル配置 1 件を学習済み"},
+        {"de", "· 1046: 오류: 같은 이름 존재", "· 1046: Fehler: Name existiert bereits"},
+        {"de", "사용자: 1046", "Benutzer: 1046"},
+    };
+    for (const auto& row : rows) {
+        set_locale_for_tests(row.lang);
+        EXPECT_EQ(T(row.korean), QString::fromUtf8(row.shown)) << row.lang << ": " << row.korean;
+    }
+    // French groups thousands with a blank.
+    set_locale_for_tests("fr");
+    const QString french = T("전체 1046개 · 선택 1개");
+    EXPECT_TRUE(french.startsWith("Total 1") && french.contains("046") && !french.contains("1046") &&
+                !french.contains("1,046") && !french.contains("1.046"))
+        << french.toStdString();
+}
+
 TEST(QtTranslations, FileNames) {
     EXPECT_EQ(qt_translation_name("ko"), "qtbase_ko");
     EXPECT_EQ(qt_translation_name("de"), "qtbase_de");

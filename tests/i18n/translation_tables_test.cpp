@@ -178,7 +178,7 @@ TEST_F(Tables, ReasonsInsideMessagesAreTranslated) {
                               "location:\nC:\\보고서 (1)\\a.pdf (Deletion refused)",
                               "Done: 2 renamed · 0 unchanged · 2 errors\n\n· 보고서.pdf → Error: Name too long\n"
                               "· 문서.txt → Error: name already exists",
-                              "Undo complete: 0 done · 1 errors\n\n· 보고서.pdf: Destination folder not found",
+                              "Undo complete: 0 done · 1 error\n\n· 보고서.pdf: Destination folder not found",
                               "Undo failed:\n· 문서: A folder cannot be moved into itself or one of its subfolders",
                               "Undo complete: 1 restored · 0 errors",
                               "Total 3 · Selected 1 · 2 conflicts",

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QtTest/QTest>
+
 #include "rename/ocr_status.h"
 #include "suggest/ocr_neural.h"
 #include "support/test_support.h"
@@ -45,4 +48,31 @@ TEST(OcrStatus, NeuralEngineWhileItsModelsLoadThenTesseractForGood) {
     EXPECT_EQ(_get_neural_ocr_reader(), nullptr);
     EXPECT_FALSE(ocr_status().neural_available);
     _reset_neural_ocr_for_tests();
+}
+
+TEST(OcrStatus, AnswerLineReadsBackAndOtherLinesAreRefused) {
+    for (const OcrStatus& s : {OcrStatus{true, "PaddleOCR", true}, OcrStatus{false, {}, true}, OcrStatus{}})
+        EXPECT_EQ(parse_ocr_status(ocr_status_json(s) + '\n'), s);
+    for (const char* line : {"", "null", "[true, true]", "{\"neural\": 1, \"tesseract\": true}", "{\"neural\": true}"})
+        EXPECT_FALSE(parse_ocr_status(line).has_value()) << line;
+}
+
+// The window process learns the engines from the worker, once; a worker that cannot start
+// means no engine, at once.
+TEST(OcrStatus, QueryAsksTheWorkerOnce) {
+    OcrStatusQuery query;
+    QList<OcrStatus> answers;
+    QObject::connect(&query, &OcrStatusQuery::answered, [&](const OcrStatus& s) { answers << s; });
+    query.start(QStringLiteral(KELVORA_SUGGEST_EXE));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty(); }, 120000));
+    EXPECT_EQ(answers.first(), ocr_status());
+    query.start(QStringLiteral(KELVORA_SUGGEST_EXE));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.size(), 1);
+    EXPECT_EQ(query.result(), answers.first());
+
+    OcrStatusQuery missing;
+    missing.start(QStringLiteral("/nonexistent-worker"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return missing.result().has_value(); }, 60000));
+    EXPECT_EQ(*missing.result(), OcrStatus{});
 }

@@ -21,22 +21,39 @@ inline bool activate(QWidget* widget) {
     return QTest::qWaitForWindowActive(window);
 }
 
-// The number of pixels that change noticeably when the widget takes the keyboard focus:
-// its focus mark. The widget's window must be active.
-inline int focus_mark_pixels(QWidget* widget) {
+// The colours, as drawn with the focus, of the pixels that change noticeably when the
+// widget takes the keyboard focus: its focus mark. The widget's window must be active.
+// Every pixel counts when the widget changes size.
+inline QList<QColor> focus_mark(QWidget* widget) {
     widget->clearFocus();
     const QImage plain = widget->grab().toImage();
     widget->setFocus(Qt::TabFocusReason);
     const QImage focused = widget->grab().toImage();
-    if (plain.size() != focused.size()) return plain.width() * plain.height();
-    int changed = 0;
-    for (int y = 0; y < plain.height(); ++y)
-        for (int x = 0; x < plain.width(); ++x) {
-            const QColor a = plain.pixelColor(x, y), b = focused.pixelColor(x, y);
-            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 90)
-                ++changed;
+    QList<QColor> mark;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x) {
+            const QColor b = focused.pixelColor(x, y);
+            if (plain.size() == focused.size()) {
+                const QColor a = plain.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 90)
+                    continue;
+            }
+            mark.append(b);
         }
-    return changed;
+    return mark;
+}
+
+// The number of pixels of the widget's focus mark.
+inline int focus_mark_pixels(QWidget* widget) { return int(focus_mark(widget).size()); }
+
+// The mean lightness (0-255) of the focus mark: a mark meant to show on a blue button is
+// light. -1 without a mark.
+inline int focus_mark_lightness(QWidget* widget) {
+    const QList<QColor> mark = focus_mark(widget);
+    if (mark.isEmpty()) return -1;
+    qint64 sum = 0;
+    for (const QColor& c : mark) sum += c.lightness();
+    return int(sum / mark.size());
 }
 
 // The widget's rectangle in its window's coordinates.

@@ -90,15 +90,15 @@ void HomeWindow::_build() {
     body->setContentsMargins(22, 20, 22, 8);
     body->setHorizontalSpacing(24);
     body->addWidget(_make_card(QStringLiteral("✏️"), QStringLiteral("파일명 자동 변경"),
-                               {QStringLiteral("폴더 안 파일들의 이름을 한 번에 정리합니다."),
-                                QStringLiteral("이니셜·날짜·버전 규칙에 더해, 문서·이미지의"),
-                                QStringLiteral("내용을 분석한 파일명 추천을 제공합니다.")},
+                               QStringLiteral("폴더 안 파일들의 이름을 한 번에 정리합니다.\n"
+                                              "이니셜·날짜·버전 규칙에 더해, 문서·이미지의\n"
+                                              "내용을 분석한 파일명 추천을 제공합니다."),
                                &HomeWindow::_run_rename),
                     0, 0);
     body->addWidget(_make_card(QStringLiteral("🗂️"), QStringLiteral("파일·폴더 자동정리"),
-                               {QStringLiteral("파일마다 가장 알맞은 보관 폴더를 추천하고"),
-                                QStringLiteral("클릭 한 번으로 이동합니다. 내 PC의 폴더·파일"),
-                                QStringLiteral("배치를 학습해 추천 정확도를 높입니다.")},
+                               QStringLiteral("파일마다 가장 알맞은 보관 폴더를 추천하고\n"
+                                              "클릭 한 번으로 이동합니다. 내 PC의 폴더·파일\n"
+                                              "배치를 학습해 추천 정확도를 높입니다."),
                                &HomeWindow::_run_organize),
                     0, 1);
     body->setColumnStretch(0, 1);
@@ -133,7 +133,7 @@ void HomeWindow::_build() {
     _refresh_user();
 }
 
-QFrame* HomeWindow::_make_card(const QString& icon, const QString& title, const QStringList& description,
+QFrame* HomeWindow::_make_card(const QString& icon, const QString& title, const QString& description,
                                void (HomeWindow::*command)()) {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("card"));
@@ -157,10 +157,11 @@ QFrame* HomeWindow::_make_card(const QString& icon, const QString& title, const 
     titleLabel->setWordWrap(true);  // a long translated title takes a second line instead of being cut
     col->addWidget(titleLabel);
     col->addSpacing(8);
-    auto* text = tr_label(description.join('\n'));
+    auto* text = tr_label(description);
     text->setFont(ui_font(9));
     text->setStyleSheet(plain.arg(MUTED));
     text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);  // a translated line longer than the card continues below
     col->addWidget(text);
     col->addStretch(1);
     col->addSpacing(14);
@@ -168,6 +169,8 @@ QFrame* HomeWindow::_make_card(const QString& icon, const QString& title, const 
     start->setFont(ui_font(12, true));
     start->setCursor(Qt::PointingHandCursor);
     start->setFlat(true);
+    start->setAutoDefault(true);  // Enter presses the focused button, as Space does
+    set_accent_button(start);     // white focus mark on the blue button
     start->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; padding: 9px 0; }"
                                         "QPushButton:pressed { background: %2; }")
                              .arg(ACCENT, ACCENT_PRESSED));

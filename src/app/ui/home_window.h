@@ -64,7 +64,7 @@ protected:
 
 private:
     void _build();
-    QFrame* _make_card(const QString& icon, const QString& title, const QStringList& description,
+    QFrame* _make_card(const QString& icon, const QString& title, const QString& description,
                        void (HomeWindow::*command)());
     void _rename_flow();
     void _organize_flow();

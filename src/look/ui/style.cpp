@@ -3,7 +3,13 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QBuffer>
+#include <QFile>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
+#include <QtEndian>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -87,10 +93,36 @@ QLabel* styled_label(const QString& text, const QFont& font, const char* colour)
     return label;
 }
 
+QList<QByteArray> ico_png_images(const QByteArray& ico) {
+    // ICONDIR: reserved, type 1, count; then 16 bytes per image, its size at 8 and its
+    // offset at 12 (little-endian).
+    QList<QByteArray> images;
+    if (ico.size() < 6 || qFromLittleEndian<quint16>(ico.constData() + 2) != 1) return images;
+    const int count = qFromLittleEndian<quint16>(ico.constData() + 4);
+    for (int i = 0; i < count && 6 + 16 * (i + 1) <= ico.size(); ++i) {
+        const char* entry = ico.constData() + 6 + 16 * i;
+        const quint32 size = qFromLittleEndian<quint32>(entry + 8), offset = qFromLittleEndian<quint32>(entry + 12);
+        if (offset > quint32(ico.size()) || size > quint32(ico.size()) - offset) continue;
+        const QByteArray image = ico.mid(offset, size);
+        if (image.startsWith("\x89PNG")) images.append(image);
+    }
+    return images;
+}
+
 void apply_window_icon(QWidget* window) {
     const QString file = _resource_path(QStringLiteral("Kelvora_official.ico"));
     if (!QFileInfo::exists(file)) return;
-    const QIcon icon(file);
+    QIcon icon;
+    QFile ico(file);
+    if (ico.open(QIODevice::ReadOnly)) {
+        for (QByteArray png : ico_png_images(ico.readAll())) {
+            QBuffer buffer(&png);
+            QImageReader reader(&buffer, "png");
+            reader.setAutoDetectImageFormat(false);  // a guess would try every plugin first
+            icon.addPixmap(QPixmap::fromImage(reader.read()));
+        }
+    }
+    if (icon.isNull()) icon = QIcon(file);  // sizes stored as bitmaps: Qt's ICO reader
     if (icon.isNull()) return;
     QApplication::setWindowIcon(icon);
     if (window) window->setWindowIcon(icon);

@@ -1,7 +1,9 @@
 #pragma once
 // The shared widget look and the window icon.
 
+#include <QByteArray>
 #include <QFont>
+#include <QList>
 #include <QString>
 
 class QLabel;
@@ -15,8 +17,12 @@ namespace kelvora {
 void apply_modern_style(QWidget* window);
 
 // Sets "Kelvora_official.ico" as the default icon of every window (and of this one).
-// Does nothing when the file is missing.
+// Does nothing when the file is missing. The sizes the file stores as PNG are read with
+// Qt's own PNG reader, named: left to the ICO plugin or to a guess, they would load every
+// image-format plugin at start-up.
 void apply_window_icon(QWidget* window);
+// The PNG images inside an ICO file's bytes, in the file's order; none for other data.
+QList<QByteArray> ico_png_images(const QByteArray& ico);
 
 // The platform font at a point size, optionally bold.
 QFont ui_font(int pointSize, bool bold = false);

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -17,6 +18,78 @@ namespace kelvora {
 
 namespace {
 constexpr int ROW_HEIGHT = 27;
+
+// Two items side by side, or the second under the first when the width is too small.
+class WrappingPairLayout : public QLayout {
+public:
+    WrappingPairLayout(QWidget* parent, SecondPlace place, int spacing) : QLayout(parent), place_(place) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(spacing);
+    }
+    ~WrappingPairLayout() override { qDeleteAll(items_); }
+
+    void addItem(QLayoutItem* item) override { items_.append(item); }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int i) const override { return items_.value(i); }
+    QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
+
+    QSize sizeHint() const override { return {one_line_width(), heightForWidth(one_line_width())}; }
+    QSize minimumSize() const override {
+        int width = 0;
+        for (const QLayoutItem* item : items_) width = std::max(width, item->sizeHint().width());
+        return {width, heightForWidth(width)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const bool one_line = width >= one_line_width();
+        int height = 0;
+        for (const QLayoutItem* item : items_) {
+            if (item->isEmpty()) continue;
+            const int h = item->sizeHint().height();
+            height = one_line ? std::max(height, h) : height + h + (height > 0 ? spacing() : 0);
+        }
+        return height;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        const bool one_line = rect.width() >= one_line_width();
+        int x = rect.left(), y = rect.top();
+        for (qsizetype i = 0; i < items_.size(); ++i) {
+            const QSize hint = items_[i]->sizeHint();
+            const int width = std::min(hint.width(), rect.width());
+            const bool at_end = i > 0 && place_ == SecondPlace::RightEnd;
+            items_[i]->setGeometry(QRect(at_end ? rect.right() + 1 - width : x, y, width,
+                                         one_line ? rect.height() : hint.height()));
+            if (one_line) {
+                x += width + spacing();
+            } else if (!items_[i]->isEmpty()) {
+                y += hint.height() + spacing();
+            }
+        }
+    }
+
+private:
+    int one_line_width() const {
+        int width = 0;
+        for (const QLayoutItem* item : items_) width += item->sizeHint().width();
+        const int gap = place_ == SecondPlace::RightEnd ? 4 * spacing() : spacing();
+        return width + (items_.size() > 1 ? gap : 0);
+    }
+
+    SecondPlace place_;
+    QList<QLayoutItem*> items_;
+};
+
+}  // namespace
+
+QWidget* wrapping_pair(QWidget* first, QWidget* second, SecondPlace place, int spacing) {
+    auto* pair = new QWidget;
+    auto* layout = new WrappingPairLayout(pair, place, spacing);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    return pair;
 }
 
 QFrame* header_band(const QString& caption, int point_size, int vertical_margin) {

@@ -31,6 +31,12 @@ struct HistoryFrame {
 HistoryFrame build_history_frame(QWidget* window, const QString& title, const QString& caption, const QSize& size,
                                  const QSize& minimum);
 
+// Two widgets on one line when both fit the width, else the second under the first, so that
+// a long translation takes a second line instead of being cut. The second stands at the
+// right end (of its line), or right after the first (at the start of the second line).
+enum class SecondPlace { RightEnd, AfterFirst };
+QWidget* wrapping_pair(QWidget* first, QWidget* second, SecondPlace place, int spacing = 6);
+
 // A headings-only table: whole rows, Ctrl/Shift multiple selection, fixed row height, a
 // vertical scroll bar at all times; Tab moves on to the next control.
 void set_up_list_view(QTableView* view);

@@ -132,6 +132,15 @@ bool in_browsed_tree(const QTreeWidgetItem* node) {
 
 QString kind_of(const FolderEntry& item) { return item.is_dir ? QStringLiteral("폴더") : QStringLiteral("파일"); }
 
+// The ranking's own reasons in the user's language; a keyword that found a folder is shown
+// as it is.
+QString destination_reason_caption(const QString& reason) {
+    if (reason == QStringLiteral("규칙매칭")) return T(QStringLiteral("규칙매칭"));
+    const QString learned = QStringLiteral("학습 · ");
+    if (reason.startsWith(learned)) return T(QStringLiteral("학습 · ") + reason.mid(learned.size()));
+    return reason;
+}
+
 }  // namespace
 
 AutoOrganizeApp::AutoOrganizeApp(QWidget* window, const OrganizerConfig& settings, FolderProfileIndex* index,
@@ -141,7 +150,7 @@ AutoOrganizeApp::AutoOrganizeApp(QWidget* window, const OrganizerConfig& setting
     if (!hooks_.open_folder) hooks_.open_folder = open_in_explorer;
     if (!hooks_.choose_folder)
         hooks_.choose_folder = [](QWidget* parent, const QString& start) {
-            return QFileDialog::getExistingDirectory(parent, QStringLiteral("소스 폴더 선택"), start);
+            return QFileDialog::getExistingDirectory(parent, T(QStringLiteral("소스 폴더 선택")), start);
         };
     if (!hooks_.own_executable) hooks_.own_executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     if (!hooks_.ask_folder_name) hooks_.ask_folder_name = ask_new_folder_name;
@@ -195,12 +204,11 @@ void AutoOrganizeApp::_build() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    // Menu labels and folder-chooser titles are shown as written in every language.
     auto* menus = new QMenuBar(window_);
-    QMenu* menu = menus->addMenu(QStringLiteral("설정"));
-    connect(menu->addAction(QStringLiteral("소스 폴더 변경...")), &QAction::triggered, this, &AutoOrganizeApp::_change_src);
+    QMenu* menu = menus->addMenu(T(QStringLiteral("설정")));
+    connect(menu->addAction(T(QStringLiteral("소스 폴더 변경..."))), &QAction::triggered, this, &AutoOrganizeApp::_change_src);
     menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("종료")), &QAction::triggered, window_.data(), &QWidget::close);
+    connect(menu->addAction(T(QStringLiteral("종료"))), &QAction::triggered, window_.data(), &QWidget::close);
     outer->setMenuBar(menus);
 
     QFrame* band = header_band("  Kelvora  ·  파일/폴더 자동정리", 13, 9);
@@ -602,10 +610,11 @@ void AutoOrganizeApp::_refresh_recs(const QString& name, const QStringList& keyw
     const QStringList labels = destination_labels(paths, roots_);
     int rank = 0;
     for (const Destination& found : ranking.destinations) {
-        auto* row = new QTreeWidgetItem(recs_view_, {QString::number(rank + 1), labels[rank], found.reason});
+        auto* row = new QTreeWidgetItem(recs_view_, {QString::number(rank + 1), labels[rank],
+                                                     destination_reason_caption(found.reason)});
         row->setData(0, PathRole, found.path);
         row->setTextAlignment(0, Qt::AlignCenter);
-        const QString tip = to_win_path(found.path) + QLatin1Char('\n') + found.reason;
+        const QString tip = to_win_path(found.path) + QLatin1Char('\n') + destination_reason_caption(found.reason);
         for (int c = 0; c < 3; ++c) row->setToolTip(c, tip);
         if (++rank == 1) style_first_row(row);
     }
@@ -693,7 +702,8 @@ void AutoOrganizeApp::_build_tree() {
 }
 
 QTreeWidgetItem* AutoOrganizeApp::add_tree_node(QTreeWidgetItem* parent, const TreeNode& node, bool browse) {
-    auto* item = new QTreeWidgetItem({node.text});
+    // A rule folder's mark is the program's word; other captions are names only.
+    auto* item = new QTreeWidgetItem({node.rule ? T(node.text) : node.text});
     item->setData(0, PathRole, node.path);
     item->setToolTip(0, to_win_path(node.path));
     item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);  // until its children are made

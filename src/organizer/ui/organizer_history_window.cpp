@@ -71,7 +71,7 @@ void OrganizerHistoryWindow::_fill() {
     for (const MoveRecord& record : records) {
         auto* row = new QTreeWidgetItem(
             table_, {record.fn, to_win_path(record.src), record.wdst,
-                     record.undone ? QStringLiteral("되돌림") : QStringLiteral("이동됨")});
+                     T(record.undone ? QStringLiteral("되돌림") : QStringLiteral("이동됨"))});
         row->setTextAlignment(Status, Qt::AlignCenter);
         for (int c = Name; c < Status; ++c) row->setToolTip(c, row->text(c));  // whole paths of elided cells
         if (record.undone)

@@ -111,8 +111,11 @@ QVariant BatchPreviewModel::data(const QModelIndex& index, int role) const {
             return (entry.is_dir ? QStringLiteral("📁 ") : QStringLiteral("📄 ")) +
                    (has_undecodable_bytes(entry.name) ? UNDECODABLE_MARK : QString()) + display_name(entry.name);
         if (!preview.shown) return QString();
-        if (column == Check) return check_text(index.row());  // a cell, as written; its tooltip translates
-        return planned.new_name ? display_name(*planned.new_name) : QStringLiteral("(변경 없음)");
+        if (column == Check) {
+            const QString check = check_text(index.row());
+            return check.isEmpty() ? check : T(check);
+        }
+        return planned.new_name ? display_name(*planned.new_name) : T(QStringLiteral("(변경 없음)"));
     case RawRole:
         if (column == CurrentName) return entry.name;
         if (column == Check) return check_text(index.row());

@@ -165,18 +165,13 @@ void BatchRenameDialog::_build() {
     body->addWidget(build_options());
     body->addSpacing(6);
 
-    auto* content_line = new QHBoxLayout;
-    content_line->setSpacing(0);
     content_check_ = tr_check("🔎 내용 기반 자동 추천 사용 (문서·이미지 파일만, 폴더 제외)");
-    content_line->addWidget(content_check_);
-    content_line->addSpacing(8);
     status_ = new QLabel;
     status_->setFont(ui_font(8));
     status_->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(LINK)));
-    content_line->addWidget(status_);
-    content_line->addStretch(1);
     body->addSpacing(4);
-    body->addLayout(content_line);
+    // The status goes under the check box when a translation leaves no room beside it.
+    body->addWidget(wrapping_pair(content_check_, status_, SecondPlace::AfterFirst, 8));
     connect(content_check_, &QCheckBox::clicked, this, &BatchRenameDialog::_on_content_toggle);
 
     auto* list_header = new QHBoxLayout;
@@ -306,19 +301,27 @@ void BatchRenameDialog::add_initials_radio(const QString& value, const QString& 
 }
 
 QWidget* BatchRenameDialog::build_bottom_bar() {
-    auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    // The count and the reset button at the left, the actions at the right; when a
+    // translation makes them too wide for the window, the actions take a line of their own.
+    const auto side = [](QHBoxLayout*& row) {
+        auto* widget = new QWidget;
+        row = new QHBoxLayout(widget);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        return widget;
+    };
+    QHBoxLayout* left_row = nullptr;
+    QWidget* left = side(left_row);
     count_ = new QLabel;
     count_->setFont(ui_font(9));
     count_->setStyleSheet(QStringLiteral("color: #444444;"));
-    row->addWidget(count_);
-    row->addSpacing(12);
+    left_row->addWidget(count_);
+    left_row->addSpacing(12);
     reset_ = tr_button("옵션 초기화");
-    row->addWidget(reset_);
-    row->addStretch(1);
+    left_row->addWidget(reset_);
 
+    QHBoxLayout* row = nullptr;
+    QWidget* right = side(row);
     close_ = tr_button("닫기");
     history_btn_ = tr_button("📋 처리 내역");
     undo_ = tr_button("↩ 되돌리기");
@@ -334,6 +337,7 @@ QWidget* BatchRenameDialog::build_bottom_bar() {
         button->setEnabled(false);
     }
     for (QPushButton* button : {close_, history_btn_, undo_, apply_}) row->addWidget(button);
+    QWidget* bar = wrapping_pair(left, right, SecondPlace::RightEnd);
 
     connect(reset_, &QPushButton::clicked, this, &BatchRenameDialog::_reset_options);
     connect(apply_, &QPushButton::clicked, this, &BatchRenameDialog::_apply_selected);

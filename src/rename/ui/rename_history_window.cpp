@@ -46,7 +46,9 @@ public:
         case Qt::DisplayRole:
             if (index.column() == Before) return display_name(record.before);
             if (index.column() == After) return display_name(record.after);
-            return record.undone ? QStringLiteral("되돌림") : QStringLiteral("적용");
+            if (record.undone) return T(QStringLiteral("되돌림"));
+            // As a state "적용" reads "applied": its own key, since the bare word is a button.
+            return LOCALE() == QLatin1String("ko") ? QStringLiteral("적용") : T(QStringLiteral("적용됨"));
         case RawRole:
             if (index.column() == Before) return record.before;
             if (index.column() == After) return record.after;

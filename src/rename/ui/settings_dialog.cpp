@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
@@ -55,13 +56,12 @@ QString flat_button_style(const QString& text, const QString& back, const QStrin
 
 }  // namespace
 
-// Folder-chooser titles are shown as written in every language.
 QString choose_folder(QWidget* parent, const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, title, start);
 }
 
 SettingsDialog::SettingsDialog(QWidget* window, const QString& dir, const std::optional<NameConfig>& name,
-                               FolderChooser chooser, const OcrStatus& ocr)
+                               FolderChooser chooser, std::optional<OcrStatus> ocr)
     : source_dir(dir), name_config(name), window_(window), chooser_(std::move(chooser)), ocr_status_(ocr) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     set_title(window, "[Kelvora] 파일명 자동 변경");
@@ -152,7 +152,7 @@ QWidget* SettingsDialog::_build_card() {
 
     const auto add_row = [&](int row, const QString& caption, QLabel* value, ClickableLabel* link) {
         QLabel* head = style_label(tr_label(caption), ui_font(9), MUTED);
-        head->setMinimumWidth(char_width(head->font(), 9));
+        head->setMinimumWidth(std::max(char_width(head->font(), 9), head->sizeHint().width()));
         head->setContentsMargins(0, 5, 0, 5);
         grid->addWidget(head, row, 0);
         grid->addWidget(value, row, 1);
@@ -176,15 +176,35 @@ QWidget* SettingsDialog::_build_card() {
     }
     add_row(1, "사용자", user_, user_link_);
 
-    const OcrStatusLine line = ocr_status_line(ocr_status_);
-    ocr_ = style_label(tr_label(line.text), ui_font(9), line.colour);
+    ocr_ = new QLabel;
+    ocr_->setWordWrap(true);  // a long translation of the engine line takes two lines
     add_row(2, "OCR 엔진", ocr_, nullptr);
+    if (!ocr_status_) {
+        // The worker knows the engines; the row fills in when it answers.
+        OcrStatusQuery& query = OcrStatusQuery::shared();
+        ocr_status_ = query.result();
+        if (!ocr_status_) {
+            connect(&query, &OcrStatusQuery::answered, this, [this](const OcrStatus& status) {
+                ocr_status_ = status;
+                _show_ocr_status();
+            });
+            query.start();
+        }
+    }
+    _show_ocr_status();
     return frame;
+}
+
+void SettingsDialog::_show_ocr_status() {
+    if (!ocr_) return;
+    const OcrStatusLine line = ocr_status_ ? ocr_status_line(*ocr_status_) : ocr_status_pending_line();
+    set_caption(ocr_, line.text);
+    style_label(ocr_, ui_font(9), line.colour);
 }
 
 void SettingsDialog::_change_target() {
     const QString start = QFileInfo(source_dir).isDir() ? source_dir : QDir::homePath();
-    const QString chosen = chooser_ ? chooser_(window_, QStringLiteral("이름을 변경할 파일들이 있는 폴더를 선택하세요"), start)
+    const QString chosen = chooser_ ? chooser_(window_, T(QStringLiteral("이름을 변경할 파일들이 있는 폴더를 선택하세요")), start)
                                     : QString();
     if (chosen.isEmpty()) return;
     source_dir = QDir::cleanPath(QDir::fromNativeSeparators(chosen));

@@ -2,6 +2,7 @@
 // The first window of the rename tool: target folder, registered user, recognition engine,
 // and the start button.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
@@ -13,7 +14,6 @@
 #include "rename/ocr_status.h"
 #include "settings/config.h"
 
-class QLabel;
 class QWidget;
 
 namespace kelvora {
@@ -36,7 +36,7 @@ class SettingsDialog : public QObject {
     Q_OBJECT
 public:
     SettingsDialog(QWidget* window, const QString& source_dir, const std::optional<NameConfig>& name_config,
-                   FolderChooser chooser = choose_folder, const OcrStatus& ocr = ocr_status());
+                   FolderChooser chooser = choose_folder, std::optional<OcrStatus> ocr = std::nullopt);
 
     // Empty after cancel or the close box; "START" to rename in source_dir; "__REOPEN__"
     // after a name was registered or changed (the caller reads the record again and opens
@@ -69,13 +69,14 @@ private:
     void _build();
     QWidget* _build_card();
     void _close();
+    void _show_ocr_status();
 
     QPointer<QWidget> window_;
     FolderChooser chooser_;
-    OcrStatus ocr_status_;
+    std::optional<OcrStatus> ocr_status_;  // none: asked of the worker (OcrStatusQuery)
     QLabel* folder_ = nullptr;
     QLabel* user_ = nullptr;
-    QLabel* ocr_ = nullptr;
+    QPointer<QLabel> ocr_;  // an answer of the worker may come after the window is gone
     ClickableLabel* user_link_ = nullptr;
     QPushButton* start_ = nullptr;
     QPushButton* cancel_ = nullptr;

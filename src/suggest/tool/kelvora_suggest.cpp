@@ -5,6 +5,10 @@
 //                             prints every candidate name of each file, best first, one per
 //                             line; with more than one file each line is "FILE<TAB>candidate".
 //   kelvora-suggest --serve   answers requests on standard input, one at a time, until EOF.
+//   kelvora-suggest --ocr-status
+//                             prints which recognition engines this process can use, as one
+//                             JSON line ({"neural": ..., "neural_name": ..., "tesseract": ...}):
+//                             the window process asks here instead of loading the engines.
 //   kelvora-suggest --explain FILE...
 //                             prints each suggestion and the step that produced it; for HWP
 //                             and HWPX, what the document's structure said (the chosen
@@ -34,6 +38,7 @@
 #endif
 
 #include "suggest/hwp_structure.h"
+#include "suggest/ocr_status.h"
 #include "suggest/reader_streams.h"
 #include "suggest/suggestion_pipeline.h"
 #include "suggest/worker_protocol.h"
@@ -135,10 +140,11 @@ constexpr char USAGE[] =
     "       kelvora-suggest --explain FILE...\n"
     "                                        each suggestion and the step that made it\n"
     "       kelvora-suggest --serve          answer JSON requests on standard input\n"
+    "       kelvora-suggest --ocr-status     which text recognition engines this machine has, as JSON\n"
     "       kelvora-suggest --help           this text\n"
     "A FILE that begins with '-' goes after \"--\".\n";
 
-enum class Mode { suggest, all, explain, serve, help };
+enum class Mode { suggest, all, explain, serve, ocr_status, help };
 
 struct Command {
     Mode mode = Mode::suggest;
@@ -151,6 +157,7 @@ Command parse_command(QStringList args) {
     static const QHash<QString, Mode> options = {{QStringLiteral("--all"), Mode::all},
                                                  {QStringLiteral("--explain"), Mode::explain},
                                                  {QStringLiteral("--serve"), Mode::serve},
+                                                 {QStringLiteral("--ocr-status"), Mode::ocr_status},
                                                  {QStringLiteral("--help"), Mode::help},
                                                  {QStringLiteral("-h"), Mode::help}};
     if (!args.isEmpty() && options.contains(args.first())) command.mode = options.value(args.takeFirst());
@@ -161,7 +168,7 @@ Command parse_command(QStringList args) {
         return command;
     }
     command.files = args;
-    const bool takes_files = command.mode != Mode::serve && command.mode != Mode::help;
+    const bool takes_files = command.mode == Mode::suggest || command.mode == Mode::all || command.mode == Mode::explain;
     if (takes_files && command.files.isEmpty()) command.error = QStringLiteral("no file given");
     if (!takes_files && !command.files.isEmpty()) command.error = QStringLiteral("takes no file");
     return command;
@@ -205,6 +212,11 @@ int main(int argc, char** argv) {
     if (!command.error.isEmpty()) {
         std::fprintf(stderr, "kelvora-suggest: %s\n%s", qUtf8Printable(command.error), kelvora::USAGE);
         return 2;
+    }
+    if (command.mode == Mode::ocr_status) {
+        const QByteArray line = kelvora::ocr_status_json(kelvora::ocr_status()) + '\n';
+        kelvora::write_now(kelvora::private_answer_stream(), line);
+        return 0;
     }
     if (kelvora::thread_limit_missing()) return kelvora::run_with_thread_limit();
     FILE* out = kelvora::private_answer_stream();

@@ -13,11 +13,14 @@
 #include "app/startup.h"
 #include "app/ui/home_window.h"
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
+#include "look/ui/style.h"
 #include "look/ui/window_util.h"
 #include "organizer/folder_profile_index.h"
 #include "rename/ui/settings_dialog.h"
 #include "settings/config.h"
 #include "support/test_support.h"
+#include "support/widget_support.h"
 
 using namespace kelvora;
 using testing_support::ScopedHome;
@@ -211,4 +214,49 @@ TEST_F(HomeFixture, ClosingTheHomeWindowDestroysTheRoot) {
     for (int i = 0; i < 20 && root; ++i) QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(root.isNull());
+}
+
+// The blue start buttons from the keyboard: a white focus mark that shows on the blue, and
+// Enter, Return or Space on the focused button runs its tool.
+TEST_F(HomeFixture, StartButtonsShowAWhiteFocusMarkAndTakeEnter) {
+    apply_modern_style(root);
+    open();
+    const QList<QPushButton*> starts = window->findChildren<QPushButton*>();
+    ASSERT_EQ(starts.size(), 2);
+    ASSERT_TRUE(widget_support::activate(window));
+    for (QPushButton* start : starts) {
+        EXPECT_GT(widget_support::focus_mark_pixels(start), 20) << "no visible focus mark";
+        EXPECT_GT(widget_support::focus_mark_lightness(start), QColor(ACCENT).lightness() + 50) << "the mark is not white";
+    }
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        const qsizetype renames = settingsCalls.size(), organizes = organizerCalls.size();
+        starts[0]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(starts[0], k.key, k.modifiers);
+        starts[1]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(starts[1], k.key, k.modifiers);
+        EXPECT_EQ(settingsCalls.size(), renames + 1);
+        EXPECT_EQ(organizerCalls.size(), organizes + 1);
+    }
+}
+
+// The program's icon in every size the ICO file holds, read from its PNG images; other
+// bytes give none.
+TEST(WindowIcon, EverySizeOfTheIcoFile) {
+    apply_window_icon(nullptr);
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)})
+        EXPECT_TRUE(sizes.contains(size)) << size.width();
+
+    QFile ico(QStringLiteral(KELVORA_SOURCE_DIR "/resources/Kelvora_official.ico"));
+    ASSERT_TRUE(ico.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ico.readAll();
+    EXPECT_EQ(ico_png_images(bytes).size(), 8);
+    EXPECT_LT(ico_png_images(bytes.left(bytes.size() / 2)).size(), 8);  // a cut file: the images it still holds
+    for (const QByteArray& other : {QByteArray(), QByteArray("GIF89a"), QByteArray(22, '\xff')})
+        EXPECT_TRUE(ico_png_images(other).isEmpty());
 }

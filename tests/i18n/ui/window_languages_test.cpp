@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -18,6 +22,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTreeWidget>
+#include <functional>
 
 #include "app/startup.h"
 #include "app/ui/home_window.h"
@@ -29,6 +34,7 @@
 #include "naming/ui/task_edit_dialog.h"
 #include "organizer/ui/auto_organize_app.h"
 #include "rename/ui/batch_rename_dialog.h"
+#include "rename/ui/rename_history_window.h"
 #include "rename/ui/settings_dialog.h"
 #include "settings/ui/name_register_dialog.h"
 #include "update/ui/update_notice.h"
@@ -86,6 +92,57 @@ QStringList caption_texts(QWidget* window) {
     return out;
 }
 
+// Every text the window shows a reader: captions, its title, menus, tooltips, list headings
+// and cells (display and tooltip).
+QStringList shown_texts(QWidget* window) {
+    QStringList out = caption_texts(window);
+    out << window->windowTitle();
+    const std::function<void(const QList<QAction*>&)> menu_texts = [&](const QList<QAction*>& actions) {
+        for (QAction* action : actions) {
+            out << action->text() << action->toolTip();
+            if (action->menu()) menu_texts(action->menu()->actions());
+        }
+    };
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>()) menu_texts(bar->actions());
+    for (QWidget* w : window->findChildren<QWidget*>()) out << w->toolTip();
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = view->model();
+        if (!model) continue;
+        for (int c = 0; c < model->columnCount(); ++c) out << model->headerData(c, Qt::Horizontal).toString();
+        const std::function<void(const QModelIndex&)> cells = [&](const QModelIndex& parent) {
+            for (int r = 0; r < model->rowCount(parent); ++r)
+                for (int c = 0; c < model->columnCount(parent); ++c) {
+                    const QModelIndex index = model->index(r, c, parent);
+                    out << index.data(Qt::DisplayRole).toString() << index.data(Qt::ToolTipRole).toString();
+                    if (c == 0) cells(index);
+                }
+        };
+        cells({});
+    }
+    return out;
+}
+
+// The texts that still show Hangul once the given names, paths and contents (which stay as
+// they are in every language) are taken out. Empty in Korean.
+QStringList korean_left(QWidget* window, const QStringList& kept) {
+    static const QRegularExpression hangul(QStringLiteral("[\\x{AC00}-\\x{D7A3}]"));
+    if (LOCALE() == QLatin1String("ko")) return {};
+    QStringList left;
+    for (const QString& text : shown_texts(window)) {
+        QString rest = text;
+        for (const QString& k : kept) rest.remove(k);
+        if (rest.contains(hangul)) left << text;
+    }
+    left.removeDuplicates();
+    return left;
+}
+
+// What the windows below show as it is in every language: the sample folder's names, the
+// user's name, the date formats' samples (they go into file names as written) and the
+// language names of the language dialog.
+const QStringList KEPT = {"업무자료", "회의록_최종", "참고자료", "보고서", "오세진", "미등록", "26년2월5일", "26년02월05일",
+                          "한국어", "진행중인_연구", "박막", "증착조건", "회의록"};
+
 void save_screenshot(QWidget* window, const QString& name) {
     const QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
     if (dir.isEmpty()) return;
@@ -139,6 +196,7 @@ TEST_F(WindowLanguages, HomeWindowAndLanguageDialogInEveryLanguage) {
                     home->user_label()->text().endsWith("：미등록"))
             << home->user_label()->text().toStdString();
         EXPECT_EQ(cut_captions(home), QStringList());
+        EXPECT_EQ(korean_left(home, KEPT), QStringList());
         save_screenshot(home, "home-" + code);
 
         LanguageDialog* dialog = _change_language(home);
@@ -150,6 +208,7 @@ TEST_F(WindowLanguages, HomeWindowAndLanguageDialogInEveryLanguage) {
                                       "Français", "Español"}));
         EXPECT_TRUE(caption_texts(dialog).contains(T("표시 언어를 선택하세요:")));
         EXPECT_EQ(cut_captions(dialog), QStringList());
+        EXPECT_EQ(korean_left(dialog, KEPT), QStringList());
         boxes_.clear();
         dialog->apply_choice();
         ASSERT_EQ(boxes_.size(), 1);
@@ -184,6 +243,7 @@ TEST_F(WindowLanguages, BatchRenameWindowFitsInEveryLanguage) {
             EXPECT_TRUE(shown.contains(T(key))) << key;
         EXPECT_EQ(dialog->model()->headerData(BatchPreviewModel::NewName, Qt::Horizontal, Qt::DisplayRole).toString(), T("변경 후"));
         EXPECT_EQ(cut_captions(window), QStringList());
+        EXPECT_EQ(korean_left(window, KEPT), QStringList());
         save_screenshot(window, "batch-rename-" + code);
         delete window;
     }
@@ -221,11 +281,12 @@ TEST_F(WindowLanguages, OrganizerWindowFitsInEveryLanguage) {
                                 "추천 키워드:", "추천 개수:", "이동할 폴더:", "  폴더 직접 선택  "})
             EXPECT_TRUE(shown.contains(T(key))) << key;
         EXPECT_EQ(cut_captions(window), QStringList());
-        // Menu labels are shown as written in every language.
+        // Menus, the folder tree's marks and the list cells too.
         const QMenuBar* menus = window->findChild<QMenuBar*>();
         ASSERT_TRUE(menus);
         ASSERT_FALSE(menus->actions().isEmpty());
-        EXPECT_EQ(menus->actions().first()->text(), "설정");
+        EXPECT_EQ(menus->actions().first()->text(), T("설정"));
+        EXPECT_EQ(korean_left(window, KEPT), QStringList());
         delete window;
     }
 }
@@ -239,6 +300,7 @@ TEST_F(WindowLanguages, FixedSizeWindowsFitInEveryLanguage) {
         const auto check = [&](QWidget* window, const QString& which) {
             settle(window);
             EXPECT_EQ(cut_captions(window), QStringList()) << which.toStdString();
+            EXPECT_EQ(korean_left(window, KEPT), QStringList()) << which.toStdString();
             save_screenshot(window, which + "-" + code);
         };
 
@@ -266,4 +328,39 @@ TEST_F(WindowLanguages, FixedSizeWindowsFitInEveryLanguage) {
         check(notice, "update-notice");
         delete notice;
     }
+}
+
+// German at the batch window's usual 880 px and at its 720 px minimum: the bottom bar's
+// count and buttons get the room their texts need (the actions move under the count when
+// one line is too short), and the count has its singular and German thousands.
+TEST_F(WindowLanguages, BatchWindowBottomBarInGerman) {
+    TempDir files;
+    const QString folder = files.mkdir("Ordner");
+    for (int i = 0; i < 1044; ++i) files.write(QStringLiteral("Ordner/f%1.txt").arg(i, 4, 10, QChar('0')), "x");
+    files.write("Ordner/a.pdf", "x");
+    files.write("Ordner/보고서.pdf", "x");
+    set_locale_for_tests("de");
+    auto* window = new QWidget(root_, Qt::Window);
+    auto* dialog = new BatchRenameDialog(window, folder, list_rename_entries(folder, {}).value_or(FolderEntries{}),
+                                         NameConfig{"오세진", "OSJ", "osj", ""}, QStringLiteral("/nonexistent-worker"));
+    if (dialog->date_check()->isChecked()) dialog->date_check()->click();
+    dialog->content_check()->click();
+    dialog->merge_suggestions({{QDir(folder).filePath("a.pdf"), QStringLiteral("보고서")}});  // the name is taken
+    EXPECT_EQ(dialog->count_label()->text(), "Gesamt 1.046 · Ausgewählt 0 · 1 Konflikt");
+    dialog->select_all();
+    EXPECT_EQ(dialog->count_label()->text(), "Gesamt 1.046 · Ausgewählt 1.046 · 1 Konflikt");
+    for (const int width : {880, 720}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 680);
+        settle(window);
+        EXPECT_EQ(cut_captions(window), QStringList());
+        const QRect inside = window->rect();
+        for (QWidget* w : {static_cast<QWidget*>(dialog->count_label()), static_cast<QWidget*>(dialog->apply_button()),
+                           static_cast<QWidget*>(dialog->close_button()), static_cast<QWidget*>(dialog->reset_button())}) {
+            const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(inside.contains(at)) << w->metaObject()->className();
+            EXPECT_GE(w->width(), w->sizeHint().width()) << w->metaObject()->className();
+        }
+    }
+    delete window;
 }

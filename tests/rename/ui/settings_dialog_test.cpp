@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "i18n/ui/text_hooks.h"
+#include "look/look.h"
 #include "look/ui/style.h"
 #include "look/ui/window_util.h"
 #include "rename/ui/settings_dialog.h"
@@ -329,4 +330,36 @@ TEST_F(SettingsDialogTest, TheBlueStartButtonShowsTheFocus) {
     ASSERT_TRUE(widget_support::activate(window));
     EXPECT_GT(widget_support::focus_mark_pixels(dialog->start_button()), 20);
     EXPECT_GT(widget_support::focus_mark_pixels(dialog->cancel_button()), 20);
+}
+
+// The blue start button: a white focus mark on the blue, and Enter on it when it has the
+// focus starts, as Space does.
+TEST_F(SettingsDialogTest, StartButtonShowsAWhiteFocusMarkAndTakesEnter) {
+    apply_modern_style(nullptr);
+    for (const Qt::Key key : {Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        open(home.path(), registered());
+        ASSERT_TRUE(widget_support::activate(window));
+        EXPECT_GT(widget_support::focus_mark_pixels(dialog->start_button()), 20) << "no visible focus mark";
+        EXPECT_GT(widget_support::focus_mark_lightness(dialog->start_button()), QColor(ACCENT).lightness() + 50)
+            << "the mark is not white";
+        QTest::keyClick(dialog->start_button(), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        settle();
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(dialog->result, START_MARKER);
+    }
+}
+
+// Without a status given, the row asks the worker: it reads "확인 중…" until the answer
+// comes, then the engine (here the worker is missing: no engine).
+TEST_F(SettingsDialogTest, OcrRowWaitsForTheWorkersAnswer) {
+    window = new QWidget(nullptr, Qt::Window);
+    dialog = std::make_unique<SettingsDialog>(window, home.path(), registered(), FolderChooser{});
+    const QString first = dialog->ocr_label()->text();
+    const bool answered = OcrStatusQuery::shared().result().has_value();
+    if (!answered) {
+        EXPECT_EQ(first, "확인 중…");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OcrStatusQuery::shared().result().has_value(); }, 120000));
+    EXPECT_EQ(dialog->ocr_label()->text(), ocr_status_line(*OcrStatusQuery::shared().result()).text);
 }
