@@ -28,12 +28,13 @@ QString compact(const QString& text) {
     return out;
 }
 
-bool has_contact(const QString& name) {
+bool has_contact_or_seal(const QString& name) {
     static const QRegularExpression contact = make_regex(
         u"(?<!\\d)0\\d{1,2}[-.)\\s_]\\d{3,4}[-.\\s_]\\d{4}(?!\\d)"  // 02-2100-1234, 031)123-4567
         u"|(?<!\\d)1[5-9]\\d\\d-\\d{4}(?!\\d)"                      // 1588-1234
         u"|[\\w.+-]+@[\\w-]+\\.[\\w.]+"                              // e-mail
-        u"|https?|www\\.",
+        u"|https?|www\\."
+        u"|\\(인\\)",                                              // a seal mark with a person's name
         true);
     return contains_match(contact, name);
 }
@@ -81,11 +82,13 @@ bool has_latin_fragment_among_hangul(const QStringList& pieces) {
 // Symbols or single letters strung together ("α_β_γ", "※_·"), or a name made mostly of
 // punctuation.
 bool is_symbol_run(const QStringList& pieces) {
+    static const QRegularExpression dash = make_regex(u"^[-–—~·]$");
     int single = 0, symbol_only = 0;
     qsizetype word_chars = 0, all_chars = 0;
     for (const QString& p : pieces) {
         const QString words = compact(p);
-        if (words.isEmpty()) ++symbol_only;
+        // A dash or tilde between words ("운영체제 - tidyverse") is a separator.
+        if (words.isEmpty() && !contains_match(dash, p)) ++symbol_only;
         const QList<uint> ucs4 = p.toUcs4();
         if (ucs4.size() == 1 && !is_hangul(ucs4.front()) && !QChar::isDigit(ucs4.front())) ++single;
         word_chars += char_count(words);
@@ -94,12 +97,11 @@ bool is_symbol_run(const QStringList& pieces) {
     return symbol_only > 0 || single >= 2 || (all_chars > 0 && double(word_chars) < MIN_WORD_SHARE * double(all_chars));
 }
 
+// A headline may end like a sentence ("... 선수단 격려한다"); a list of terms or a whole
+// sentence of clauses is no name.
 bool is_run_on(const QString& name, const QStringList& pieces) {
     const auto commas = name.count(u',') + name.count(u'、');
-    if (commas >= 2 || pieces.size() > MAX_PIECES || (commas >= 1 && pieces.size() > MAX_PIECES_COMMA)) return true;
-    QString spaced = name;
-    spaced.replace(u'_', u' ');
-    return contains_match(KR_SENTENCE_END(), spaced);
+    return commas >= 2 || pieces.size() > MAX_PIECES || (commas >= 1 && pieces.size() > MAX_PIECES_COMMA);
 }
 
 bool only_column_headers(const QStringList& pieces, const QStringList& headers) {
@@ -121,7 +123,7 @@ bool only_column_headers(const QStringList& pieces, const QStringList& headers) 
 bool _is_junk_name(const QString& name, const QStringList& column_headers) {
     const QStringList pieces = pieces_of(name);
     if (pieces.isEmpty()) return true;
-    return has_contact(name) || has_digits_inside_hangul(name) || has_unbalanced_bracket(name) ||
+    return has_contact_or_seal(name) || has_digits_inside_hangul(name) || has_unbalanced_bracket(name) ||
            has_latin_fragment_among_hangul(pieces) || is_symbol_run(pieces) || is_run_on(name, pieces) ||
            only_column_headers(pieces, column_headers);
 }

@@ -8,7 +8,8 @@
 
 namespace kelvora {
 
-// True for a name no user would keep: a phone number or e-mail address, recognition noise
+// True for a name no user would keep: a phone number, e-mail or web address, a seal mark
+// ("홍길동 (인)"), recognition noise
 // (digits inside a Hangul word, short lower-case Latin fragments among Hangul, unbalanced
 // brackets), runs of symbols or single letters, a run-on sentence or a list, or (when
 // `column_headers` is given) nothing but column headers of a table.

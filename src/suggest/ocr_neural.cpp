@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -278,9 +279,18 @@ struct NeuralOcrReader::Impl {
         return best;
     }
 
+    // Lines are read tallest first, so that a reading cut off at the deadline keeps the
+    // title and the headings; the lines read by then are the result.
     std::vector<NeuralDetection> readtext(const cv::Mat& bgr) {
+        const auto deadline = std::chrono::steady_clock::now() + _recognition_deadline();
         std::vector<NeuralDetection> found;
-        for (const auto& box : detect_lines(models.detector, bgr)) {
+        std::vector<std::array<cv::Point2f, 4>> boxes = detect_lines(models.detector, bgr);
+        const auto height = [](const std::array<cv::Point2f, 4>& b) {
+            return std::max({b[0].y, b[1].y, b[2].y, b[3].y}) - std::min({b[0].y, b[1].y, b[2].y, b[3].y});
+        };
+        std::stable_sort(boxes.begin(), boxes.end(), [&](const auto& a, const auto& b) { return height(a) > height(b); });
+        for (const auto& box : boxes) {
+            if (std::chrono::steady_clock::now() >= deadline) break;
             const cv::Mat crop = crop_line(bgr, box);
             Reading reading;
             if (crop.rows >= 1.5 * crop.cols) {  // a vertical line: try both quarter turns
