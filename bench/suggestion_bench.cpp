@@ -7,7 +7,10 @@
 // labels.tsv: file, name to aim for, key (a case-insensitive pattern a good name matches;
 // "^$" where no name is right), nothing_ok ("yes" when the original name is descriptive
 // enough that no suggestion is acceptable). A suggestion is right when it matches the key
-// and is not junk, or when there is none and none is acceptable.
+// and is not junk, or when there is none and none is acceptable. "cpu s" is the processor
+// time of the whole process (recognition threads included); "structure ms" the median time
+// of the file's structure step alone (none for PDF and images, whose structure comes with
+// recognition).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "bench_stats.h"
+#include "suggest/format_structure.h"
 #include "suggest/name_guard.h"
 #include "suggest/suggestion_pipeline.h"
 
@@ -55,6 +59,23 @@ double time_limit_s(const QString& name) {
 
 double process_cpu_s() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
+constexpr int STRUCTURE_RUNS = 5;
+
+// Median milliseconds of the structure step; negative where the format has none of its own.
+double structure_ms(const QString& path) {
+    static const QRegularExpression own(QStringLiteral("\\.(hwpx?|docx|xlsx|pptx?|txt)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (!own.match(path).hasMatch()) return -1;
+    std::vector<double> times;
+    for (int i = 0; i < STRUCTURE_RUNS; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        structure_title_of(path);
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return bench::percentile(times, 0.5);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,16 +88,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no labels in %s\n", qPrintable(folder));
         return 1;
     }
-    std::printf("| file | suggestion | alternatives | right | junk | s | cpu s |\n|---|---|---|---|---|---|---|\n");
+    std::printf("| file | suggestion | alternatives | right | junk | s | cpu s | structure ms |\n"
+                "|---|---|---|---|---|---|---|---|\n");
     int right = 0, junk = 0, none = 0, late = 0;
-    std::vector<double> seconds;
+    std::vector<double> seconds, structure;
     for (const Label& label : labels) {
         const qsizetype cut = label.file.indexOf(QStringLiteral("__"));
         const QString original = cut >= 0 ? label.file.mid(cut + 2) : label.file;
         const QString copy = work.filePath(original);
         QFile::remove(copy);
         if (!QFile::copy(QDir(folder).filePath(label.file), copy)) {
-            std::printf("| %s | (missing) | | no | | | |\n", qPrintable(label.file));
+            std::printf("| %s | (missing) | | no | | | | |\n", qPrintable(label.file));
             continue;
         }
         QElapsedTimer clock;
@@ -100,14 +122,18 @@ int main(int argc, char** argv) {
         late += over;
         QStringList alternatives;
         for (size_t i = 1; i < found.size(); ++i) alternatives.append(found[i]);
-        std::printf("| %s | %s | %s | %s | %s | %.2f%s | %.2f |\n", qPrintable(label.file),
+        const double ms = structure_ms(copy);
+        if (ms >= 0) structure.push_back(ms);
+        std::printf("| %s | %s | %s | %s | %s | %.2f%s | %.2f | %s |\n", qPrintable(label.file),
                     best.isEmpty() ? "—" : qPrintable(best), qPrintable(alternatives.join(QStringLiteral(" / "))),
-                    ok ? "yes" : "**no**", is_junk ? "**junk**" : "", wall, over ? " (over time)" : "", cpu);
+                    ok ? "yes" : "**no**", is_junk ? "**junk**" : "", wall, over ? " (over time)" : "", cpu,
+                    ms >= 0 ? qPrintable(QString::number(ms, 'f', 1)) : "");
         std::fflush(stdout);
     }
     std::printf("\nright %d of %zu, junk %d, no suggestion %d, over the batch window's time-out %d; "
-                "median %.2f s, slowest %.2f s per file\n",
+                "median %.2f s, slowest %.2f s per file; structure step median %.1f ms, slowest %.1f ms\n",
                 right, labels.size(), junk, none, late, bench::percentile(seconds, 0.5),
-                bench::percentile(seconds, 1.0));
+                bench::percentile(seconds, 1.0), structure.empty() ? 0.0 : bench::percentile(structure, 0.5),
+                structure.empty() ? 0.0 : bench::percentile(structure, 1.0));
     return 0;
 }

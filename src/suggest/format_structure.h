@@ -21,12 +21,13 @@ StructTitle docx_structure_title(const QString& filepath);
 
 // XLSX: over the active sheet's first rows, a title cell above the table (merged across
 // columns, or set larger or bold than the table), else a sheet name that is not a default
-// one ("Sheet1", "시트1"), else abstains. `column_headers`, when given, receives the cells
-// of the table's header row (names made of them are no names).
-StructTitle xlsx_structure_title(const QString& filepath, QStringList* column_headers = nullptr);
+// one ("Sheet1", "시트1") of a workbook with a single sheet, else abstains. `table_cells`,
+// when given, receives the text cells of the table's header row and the rows below it
+// (names made of them are no names).
+StructTitle xlsx_structure_title(const QString& filepath, QStringList* table_cells = nullptr);
 
-// PPTX: slide 1's title (or centred title) placeholder with its subtitle, else its largest
-// run.
+// PPTX: slide 1's title (or centred title) placeholder, its subtitle and other shapes as
+// context; else the shape with the largest run.
 StructTitle pptx_structure_title(const QString& filepath);
 
 // Plain text: a Markdown heading, a bracketed title ("【…】", "[제목] …"), a subject field,

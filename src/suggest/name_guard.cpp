@@ -104,10 +104,10 @@ bool is_run_on(const QString& name, const QStringList& pieces) {
     return commas >= 2 || pieces.size() > MAX_PIECES || (commas >= 1 && pieces.size() > MAX_PIECES_COMMA);
 }
 
-bool only_column_headers(const QStringList& pieces, const QStringList& headers) {
-    if (headers.isEmpty()) return false;
+bool only_table_cells(const QStringList& pieces, const QStringList& table) {
+    if (table.isEmpty()) return false;
     QStringList cells;
-    for (const QString& h : headers) cells.append(compact(h));
+    for (const QString& t : table) cells.append(compact(t));
     bool any = false;
     for (const QString& p : pieces) {
         const QString word = compact(p);
@@ -120,12 +120,12 @@ bool only_column_headers(const QStringList& pieces, const QStringList& headers) 
 
 }  // namespace
 
-bool _is_junk_name(const QString& name, const QStringList& column_headers) {
+bool _is_junk_name(const QString& name, const QStringList& table_cells) {
     const QStringList pieces = pieces_of(name);
     if (pieces.isEmpty()) return true;
     return has_contact_or_seal(name) || has_digits_inside_hangul(name) || has_unbalanced_bracket(name) ||
            has_latin_fragment_among_hangul(pieces) || is_symbol_run(pieces) || is_run_on(name, pieces) ||
-           only_column_headers(pieces, column_headers);
+           only_table_cells(pieces, table_cells);
 }
 
 QStringList _informative_pieces(const QString& stem) {

@@ -12,8 +12,8 @@ namespace kelvora {
 // ("홍길동 (인)"), recognition noise
 // (digits inside a Hangul word, short lower-case Latin fragments among Hangul, unbalanced
 // brackets), runs of symbols or single letters, a run-on sentence or a list, or (when
-// `column_headers` is given) nothing but column headers of a table.
-bool _is_junk_name(const QString& name, const QStringList& column_headers = {});
+// `table_cells` are given) nothing but a table's column headers or values.
+bool _is_junk_name(const QString& name, const QStringList& table_cells = {});
 
 // The informative pieces of a file's stem: split at white space, '_', '-' and '.', those of
 // 2 or more characters that are not all digits (lower case).

@@ -40,14 +40,6 @@ QString related_part(const StreamContainer& zip, const QString& part, const char
     return QString();
 }
 
-StructTitle titled(const QString& title, const QString& context, const QString& why) {
-    StructTitle t;
-    t.kind = StructTitle::Kind::title;
-    t.title = py_strip(title);
-    t.context = context;
-    t.why = why;
-    return t;
-}
 
 // ---- DOCX ------------------------------------------------------------------------------
 
@@ -244,7 +236,8 @@ bool is_default_sheet_name(const QString& name) {
 
 // ---- PPTX ------------------------------------------------------------------------------
 
-QString shape_text(const pugi::xml_node& body, int* largest) {
+// The paragraphs of a shape's text frame, and its largest explicit run size (1/100 pt).
+QStringList shape_paragraphs(const pugi::xml_node& body, int* largest) {
     QStringList lines;
     for (pugi::xml_node p = body.first_child(); p; p = p.next_sibling()) {
         if (!is_named(p, "p")) continue;
@@ -259,7 +252,7 @@ QString shape_text(const pugi::xml_node& body, int* largest) {
         }
         if (!py_strip(line).isEmpty()) lines.append(py_strip(line));
     }
-    return lines.join(QLatin1Char(' '));
+    return lines;
 }
 
 }  // namespace
@@ -280,7 +273,7 @@ StructTitle docx_structure_title(const QString& filepath) {
     }
 }
 
-StructTitle xlsx_structure_title(const QString& filepath, QStringList* column_headers) {
+StructTitle xlsx_structure_title(const QString& filepath, QStringList* table_cells) {
     try {
         const std::unique_ptr<StreamContainer> zip = open_zip_container(filepath);
         if (!zip) return StructTitle::abstain(QStringLiteral("not a package"));
@@ -367,8 +360,9 @@ StructTitle xlsx_structure_title(const QString& filepath, QStringList* column_he
                 header = i;
                 break;
             }
-        if (header < rows.size() && column_headers)
-            for (const SheetCell& c : rows[header]) column_headers->append(c.text);
+        for (size_t i = header; i < rows.size() && table_cells; ++i)
+            for (const SheetCell& c : rows[i])
+                if (c.text != u"#") table_cells->append(c.text);
         double table_points = 0;
         bool table_bold = true;
         for (size_t i = header; i < rows.size(); ++i)
@@ -388,10 +382,10 @@ StructTitle xlsx_structure_title(const QString& filepath, QStringList* column_he
             const bool stands_out = merged_rows[i].front() || first.font.points > table_points ||
                                     (first.font.bold && !table_bold) || header == rows.size();
             if (stands_out)
-                return titled(first.text, context.join(u'\n'), QStringLiteral("title cell: \"%1\"").arg(first.text));
+                return StructTitle::chosen(first.text, context.join(u'\n'), QStringLiteral("title cell: \"%1\"").arg(first.text));
         }
         if (only_sheet && !is_default_sheet_name(sheet_name))
-            return titled(sheet_name, context.join(u'\n'), QStringLiteral("sheet name: \"%1\"").arg(sheet_name));
+            return StructTitle::chosen(sheet_name, context.join(u'\n'), QStringLiteral("sheet name: \"%1\"").arg(sheet_name));
         return StructTitle::abstain(QStringLiteral("no title cell; sheet \"%1\" of %2").arg(sheet_name).arg(index));
     } catch (...) {
         return StructTitle::abstain(QStringLiteral("failed"));
@@ -414,29 +408,28 @@ StructTitle pptx_structure_title(const QString& filepath) {
             return StructTitle::abstain(QStringLiteral("no first slide"));
 
         QString title, subtitle;
-        std::vector<StructParagraph> shapes;
+        std::vector<StructParagraph> shapes;  // each shape's first paragraph and its largest run size
         QStringList context;
         const pugi::xml_node tree = child_named(child_named(child_named(slide, "sld"), "cSld"), "spTree");
         int visited = 0;
         for (pugi::xml_node sp = tree.first_child(); sp && ++visited < 2000; sp = sp.next_sibling()) {
             if (!is_named(sp, "sp")) continue;
             int largest = 0;
-            const QString text = shape_text(child_named(sp, "txBody"), &largest);
-            if (text.isEmpty()) continue;
-            context.append(text);
+            const QStringList paragraphs = shape_paragraphs(child_named(sp, "txBody"), &largest);
+            if (paragraphs.isEmpty()) continue;
+            context.append(paragraphs.join(u'\n'));
+            const QString text = paragraphs.join(u' ');
             const QString type =
                 attribute_named(child_named(child_named(child_named(sp, "nvSpPr"), "nvPr"), "ph"), "type");
-            if ((type == u"title" || type == u"ctrTitle") && title.isEmpty()) title = text;
+            // A date in the title placeholder is no title.
+            if ((type == u"title" || type == u"ctrTitle") && title.isEmpty() && !_is_noise_line(text)) title = text;
             else if (type == u"subTitle" && subtitle.isEmpty()) subtitle = text;
-            shapes.push_back({text, largest, -1});
+            shapes.push_back({paragraphs.front(), largest, -1});
         }
-        if (!title.isEmpty()) {
-            // A short subtitle completes the title ("데이터야놀자 2020" / "발표자 가이드").
-            const QString full = char_count(title) + char_count(subtitle) <= 40 && !subtitle.isEmpty()
-                                     ? title + u' ' + subtitle
-                                     : title;
-            return titled(full, context.join(u'\n'), QStringLiteral("title placeholder: \"%1\"").arg(full));
-        }
+        // The subtitle reaches the builder with the rest of the slide's text, as context.
+        if (!title.isEmpty())
+            return StructTitle::chosen(title, context.join(u'\n'), QStringLiteral("title placeholder: \"%1\"%2")
+                                                          .arg(title, subtitle.isEmpty() ? QString() : QStringLiteral(", subtitle \"%1\"").arg(subtitle)));
         StructTitle by_size = title_from_paragraphs(shapes);
         if (by_size.kind == StructTitle::Kind::title) return by_size;
         // Too few shapes for a body size: the one run set larger than every other shape's.
@@ -445,7 +438,7 @@ StructTitle pptx_structure_title(const QString& filepath) {
         });
         if (largest != shapes.end() && largest->size > 0 && !_is_noise_line(largest->text) &&
             std::count_if(shapes.begin(), shapes.end(), [&](const auto& p) { return p.size == largest->size; }) == 1)
-            return titled(largest->text, context.join(u'\n'), QStringLiteral("largest run: \"%1\"").arg(largest->text));
+            return StructTitle::chosen(largest->text, context.join(u'\n'), QStringLiteral("largest run: \"%1\"").arg(largest->text));
         return by_size;
     } catch (...) {
         return StructTitle::abstain(QStringLiteral("failed"));

@@ -151,7 +151,8 @@ double paragraph_score(const Paragraph& para, const QString& text, int index) {
     return score - 0.8 * index;
 }
 
-// The text steps: the core title's name, then the best paragraph's (both when there are).
+// The text steps: the core title's name when it says something, then the best paragraph's
+// (an alternative then, the answer otherwise).
 void add_text_step_names(const QString& filepath, std::vector<QString>& names) {
     try {
         const std::unique_ptr<StreamContainer> zip = open_zip_container(filepath);
@@ -176,7 +177,12 @@ void add_text_step_names(const QString& filepath, std::vector<QString>& names) {
         const QString context = texts.join(QLatin1Char('\n'));
 
         const QString title = core_title(*zip);
-        if (usable_meta_title(title, filepath)) add_candidate(names, build_name(py_strip(title), context, filepath));
+        if (usable_meta_title(title, filepath)) {
+            // A usable title that gives no name ends the text steps.
+            const std::optional<QString> titled = build_name(py_strip(title), context, filepath);
+            if (!titled) return;
+            add_candidate(names, titled);
+        }
 
         std::optional<QString> winner;
         double best = 0;

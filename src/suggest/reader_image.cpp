@@ -92,7 +92,10 @@ StructTitle image_structure_title(const std::vector<NeuralDetection>& detections
         std::sort(row.begin(), row.end(), [](const Line& a, const Line& b) { return a.left < b.left; });
         QStringList texts;
         for (const Line& l : row) texts.append(l.text);
-        paragraphs.push_back({texts.join(u' '), size_of(row.front().height), -1});
+        const QString text = texts.join(u' ');
+        // A lone Latin word on a photo or poster is a sign or a label ("EXIT", "image").
+        if (count_hangul(text) == 0 && !text.contains(u' ')) continue;
+        paragraphs.push_back({text, size_of(row.front().height), -1});
     }
     return title_from_paragraphs(paragraphs);
 }

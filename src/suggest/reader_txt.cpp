@@ -66,6 +66,22 @@ QString marked_title(const QString& line) {
 }
 
 constexpr int TITLE_LINES = 10;
+constexpr int ENTRY_LIST = 3;  // this many short lines set apart make a list of entries
+
+// Whether lines[i] is a short line with a blank line (or the start) before it and a blank
+// line after it.
+bool set_apart(const QStringList& lines, qsizetype i) {
+    return i + 1 < lines.size() && !py_strip(lines[i]).isEmpty() && py_strip(lines[i + 1]).isEmpty() &&
+           (i == 0 || py_strip(lines[i - 1]).isEmpty()) && _is_heading_line(py_strip(lines[i]));
+}
+
+// A glossary or list of entries ("Semantic Search" / blank / definition ...): its first
+// line is the first entry, not the title of the text.
+bool is_entry_list(const QStringList& lines) {
+    int entries = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) entries += set_apart(lines, i);
+    return entries >= ENTRY_LIST;
+}
 
 }  // namespace
 
@@ -78,12 +94,7 @@ StructTitle txt_structure_title(const QString& text) {
         paragraphs.push_back({line, 0, -1});
     }
     auto titled = [&](const QString& title, const QString& why) {
-        StructTitle t;
-        t.kind = StructTitle::Kind::title;
-        t.title = _collapse_spaced_korean(py_strip(title));
-        t.context = context.join(u'\n');
-        t.why = why;
-        return t;
+        return StructTitle::chosen(_collapse_spaced_korean(py_strip(title)), context.join(u'\n'), why);
     };
     int seen = 0;
     for (const QString& line : lines) {
@@ -95,10 +106,11 @@ StructTitle txt_structure_title(const QString& text) {
     // A subject field ("제목: ...") among the first lines.
     StructTitle field = title_from_paragraphs(paragraphs);
     if (field.kind == StructTitle::Kind::title) return field;
+    if (is_entry_list(lines)) return StructTitle::abstain(QStringLiteral("a list of entries"));
     // A short first line set apart by a blank line.
     qsizetype first = 0;
     while (first < lines.size() && py_strip(lines[first]).isEmpty()) ++first;
-    if (first + 1 < lines.size() && py_strip(lines[first + 1]).isEmpty()) {
+    if (set_apart(lines, first)) {
         const QString line = py_strip(lines[first]);
         if (char_count(line) >= 2 && _is_heading_line(line) && !_is_noise_line(line) && _score_candidate(line) > 0 &&
             !line.endsWith(u'.'))
@@ -113,7 +125,8 @@ std::vector<QString> txt_name_candidates(const QString& filepath) {
         const std::optional<QString> text = _read_text_start(filepath);
         if (!text) return names;
         add_structure_names(names, txt_structure_title(*text), filepath);
-        add_candidate(names, build_name(*text, QString(), filepath));
+        // The text steps would name a list after its first entry.
+        if (!is_entry_list(split_lines(*text))) add_candidate(names, build_name(*text, QString(), filepath));
     } catch (...) {
     }
     return names;

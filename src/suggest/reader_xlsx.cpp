@@ -137,14 +137,14 @@ std::vector<QString> xlsx_name_candidates(const QString& filepath) {
     std::vector<QString> names;
     if (!filepath.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) return names;
     try {
-        QStringList headers;
-        add_structure_names(names, xlsx_structure_title(filepath, &headers), filepath);
+        QStringList table;
+        add_structure_names(names, xlsx_structure_title(filepath, &table), filepath);
         const std::unique_ptr<StreamContainer> zip = open_zip_container(filepath);
         if (!zip) return names;
         std::optional<QString> text_name = from_core_title(*zip, filepath);
         if (!text_name) text_name = from_active_sheet(*zip, filepath);
         if (!text_name) text_name = from_shared_strings(*zip, filepath);
-        if (text_name && !_is_junk_name(*text_name, headers)) add_candidate(names, text_name);
+        if (text_name && !_is_junk_name(*text_name, table)) add_candidate(names, text_name);
     } catch (...) {
     }
     return names;

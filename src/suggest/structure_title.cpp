@@ -44,9 +44,9 @@ QString tidy_title(const QString& text) {
     return strip_chars(_collapse_spaced_korean(py_strip(QString(text).replace(blanks, QStringLiteral(" ")))), u" ,、·");
 }
 
-// The labels of a subject field: "제목", "건명", "사업명", "과제명", "件名", letter-spaced or
-// not ("사 업 명").
-#define SUBJECT_LABEL "(?:제\\s*목|건\\s*명|사\\s*업\\s*명|과\\s*제\\s*명|件\\s*名)"
+// The labels of a subject field: "제목", "건명", "사업명", "과제명", "주제", "件名",
+// letter-spaced or not ("사 업 명").
+#define SUBJECT_LABEL "(?:제\\s*목|건\\s*명|사\\s*업\\s*명|과\\s*제\\s*명|주\\s*제|件\\s*名)"
 
 // A cell holding only a subject label, with or without a colon.
 bool is_subject_label(const QString& text) {
@@ -61,8 +61,12 @@ QString inline_subject(const QString& text) {
     return m.hasMatch() ? py_strip(m.captured(1)) : QString();
 }
 
-// A drop cap, a bullet, a page number or a date is never the title.
-bool can_be_title(const QString& text) { return letter_count(text) >= 2 && !_is_noise_line(text); }
+// A drop cap, a bullet, a page number or a date is never the title, nor is a paragraph of
+// body text set large.
+constexpr qsizetype MAX_TITLE_CHARS = 150;
+bool can_be_title(const QString& text) {
+    return letter_count(text) >= 2 && char_count(text) <= MAX_TITLE_CHARS && !_is_noise_line(text);
+}
 
 std::optional<QString> subject_field(const std::vector<const StructParagraph*>& paragraphs) {
     // Cells in order of first appearance, each with its paragraphs' text.
@@ -111,6 +115,7 @@ StructTitle title_from_paragraphs(const std::vector<StructParagraph>& all) {
     if (const std::optional<QString> subject = subject_field(window)) {
         result.kind = StructTitle::Kind::title;
         result.title = tidy_title(*subject);
+        result.subject_field = true;
         result.why = QStringLiteral("subject field: \"%1\"").arg(result.title);
         return result;
     }
@@ -195,6 +200,11 @@ void add_structure_names(std::vector<QString>& names, const StructTitle& title, 
     // A single short word set as the title ("입법예고", "위촉장", "보도자료") says what the
     // document is, rarely what it is about.
     const bool bare_heading = !title.title.contains(u' ') && char_count(title.title) <= BARE_HEADING_CHARS;
+    if (title.subject_field) {
+        const QString type = _detect_doc_type(title.context, /*strong_only=*/true);
+        if (!type.isEmpty() && !title.title.contains(type))
+            add_candidate(names, build_name(type + u' ' + title.title, title.context, filepath));
+    }
     if (title.size > 0 && (bare_heading || DOC_TYPE_NAMES().contains(remove_spaces(title.title)))) {
         const QString subject = subject_below(title);
         if (!subject.isEmpty()) add_candidate(names, build_name(title.title + u' ' + subject, title.context, filepath));

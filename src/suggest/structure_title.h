@@ -30,11 +30,20 @@ struct StructTitle {
     QString context;    // the first paragraphs, one per line
     QString why;        // how the title was chosen, or why the step abstained
     int size = 0;       // chosen paragraph's size, 1/100 pt (0 for a subject field)
+    bool subject_field = false;  // the title is the value of a form's subject field
     int body_size = 0;  // size of most text, 1/100 pt
     std::vector<StructParagraph> paragraphs;  // the paragraphs that were weighed
 
     static StructTitle abstain(const QString& why) {
         StructTitle t;
+        t.why = why;
+        return t;
+    }
+    static StructTitle chosen(const QString& title, const QString& context, const QString& why) {
+        StructTitle t;
+        t.kind = Kind::title;
+        t.title = title;
+        t.context = context;
         t.why = why;
         return t;
     }
@@ -57,8 +66,9 @@ StructTitle title_from_paragraphs(const std::vector<StructParagraph>& paragraphs
 // makes no name of it.
 std::optional<QString> name_from_structure(const StructTitle& title, const QString& filepath);
 
-// Adds the names a structure title gives to a reader's candidates, best first: a title that
-// is only a document type ("입법예고", "위촉장") with the subject set below it in larger
+// Adds the names a structure title gives to a reader's candidates, best first: a subject
+// field's value after the document type its context names ("제안요청서 야생동물 ..."), or a
+// title that is only a type ("입법예고", "위촉장") with the subject set below it in larger
 // type than the body; the builder's name of the title with its context; the title alone.
 void add_structure_names(std::vector<QString>& names, const StructTitle& title, const QString& filepath);
 
