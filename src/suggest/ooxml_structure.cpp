@@ -18,7 +18,7 @@ namespace kelvora {
 
 namespace {
 
-constexpr qint64 PART_PREFIX_BYTES = 2 * 1024 * 1024;  // far more than the first paragraphs or rows need
+constexpr qint64 PART_PREFIX_BYTES = 512 * 1024;  // far more than the first paragraphs or rows need
 constexpr int MAX_NODES = 200'000;
 constexpr int MAX_DEPTH = 64;
 constexpr int MAX_STYLE_CHAIN = 16;

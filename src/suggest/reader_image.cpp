@@ -46,11 +46,29 @@ namespace {
 constexpr double SURE = 0.85;        // recognition confidence of a line that may name the file
 constexpr double UPPER_PART = 0.5;   // the title is in the upper half of the page
 constexpr double SIZE_STEP = 1.08;   // line heights within 8 % are one type size
+constexpr double TITLE_MARGIN = 1.25;
 
 struct Line {
     double top = 0, height = 0, left = 0;
     QString text;
 };
+
+// A closing bracket whose opening one the recognizer did not see is a misread stroke.
+QString without_unpaired_closers(const QString& text) {
+    static const QString opening = QStringLiteral("([{「『【");
+    static const QString closing = QStringLiteral(")]}」』】");
+    std::vector<int> depth(size_t(opening.size()), 0);
+    QString out;
+    for (QChar c : text) {
+        if (const qsizetype o = opening.indexOf(c); o >= 0) ++depth[size_t(o)];
+        if (const qsizetype k = closing.indexOf(c); k >= 0 && depth[size_t(k)]-- == 0) {
+            depth[size_t(k)] = 0;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
 
 // A line's height as a type size (1/100 px), heights close together made equal.
 int size_of(double height) {
@@ -71,7 +89,7 @@ StructTitle image_structure_title(const std::vector<NeuralDetection>& detections
         }
         if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(left) || bottom - top < 1) continue;
         if (image_height > 0 && top > UPPER_PART * image_height) continue;
-        lines.push_back({top, bottom - top, left, py_strip(d.text)});
+        lines.push_back({top, bottom - top, left, without_unpaired_closers(py_strip(d.text))});
     }
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.top < b.top; });
     // Pieces of one printed line (same band, same size) are read left to right as one.
@@ -97,7 +115,13 @@ StructTitle image_structure_title(const std::vector<NeuralDetection>& detections
         if (count_hangul(text) == 0 && !text.contains(u' ')) continue;
         paragraphs.push_back({text, size_of(row.front().height), -1});
     }
-    return title_from_paragraphs(paragraphs);
+    // Box heights vary with ascenders and descenders: a title stands clearly above the rest.
+    StructTitle title = title_from_paragraphs(paragraphs);
+    if (title.kind == StructTitle::Kind::title && title.size < TITLE_MARGIN * title.body_size) {
+        title.kind = StructTitle::Kind::abstained;
+        title.why = QStringLiteral("tallest line \"%1\" hardly taller than the text").arg(title.title);
+    }
+    return title;
 }
 
 std::vector<QString> image_name_candidates(const QString& filepath) {
