@@ -2,6 +2,7 @@
 // recognized text, validated, named by the builder. One recognition serves both.
 
 #include <QImageReader>
+#include <QLineF>
 
 #include <algorithm>
 #include <cmath>
@@ -81,15 +82,17 @@ StructTitle image_structure_title(const std::vector<NeuralDetection>& detections
     std::vector<Line> lines;
     for (const NeuralDetection& d : detections) {
         if (d.box.size() != 4 || !(d.confidence >= SURE) || py_strip(d.text).isEmpty()) continue;
-        double top = d.box[0].y(), bottom = top, left = d.box[0].x();
+        double top = d.box[0].y(), left = d.box[0].x();
         for (const QPointF& p : d.box) {
             top = std::min(top, p.y());
-            bottom = std::max(bottom, p.y());
             left = std::min(left, p.x());
         }
-        if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(left) || bottom - top < 1) continue;
+        // The height of the box itself (corners clockwise from the top left), which a skewed
+        // page does not inflate as it does the upright extent.
+        const double height = (QLineF(d.box[0], d.box[3]).length() + QLineF(d.box[1], d.box[2]).length()) / 2;
+        if (!std::isfinite(top) || !std::isfinite(left) || !std::isfinite(height) || height < 1) continue;
         if (image_height > 0 && top > UPPER_PART * image_height) continue;
-        lines.push_back({top, bottom - top, left, without_unpaired_closers(py_strip(d.text))});
+        lines.push_back({top, height, left, without_unpaired_closers(py_strip(d.text))});
     }
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.top < b.top; });
     // Pieces of one printed line (same band, same size) are read left to right as one.
