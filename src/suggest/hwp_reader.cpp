@@ -200,11 +200,11 @@ std::optional<QString> _extract_text_from_hwp_raw(const QByteArray& data) {
     return std::nullopt;
 }
 
-std::optional<QString> extract_from_hwp(const QString& filepath) {
+namespace {
+
+// The text steps, after the structure step: preview text, body sections, raw scan.
+std::optional<QString> hwp_text_steps(const QString& filepath) {
     try {
-        const StructTitle structure = hwp_structure_title(filepath);
-        if (structure.kind == StructTitle::Kind::encrypted) return std::nullopt;
-        if (std::optional<QString> name = name_from_structure(structure, filepath)) return name;
         std::optional<QString> name;
         if (std::unique_ptr<StreamContainer> ole = open_ole_container(filepath)) {
             if (read_compound(*ole, filepath, name)) return name;
@@ -221,5 +221,21 @@ std::optional<QString> extract_from_hwp(const QString& filepath) {
         return std::nullopt;
     }
 }
+
+}  // namespace
+
+std::vector<QString> hwp_name_candidates(const QString& filepath) {
+    std::vector<QString> names;
+    try {
+        const StructTitle structure = hwp_structure_title(filepath);
+        if (structure.kind == StructTitle::Kind::encrypted) return names;
+        add_structure_names(names, structure, filepath);
+        add_candidate(names, hwp_text_steps(filepath));
+    } catch (...) {
+    }
+    return names;
+}
+
+std::optional<QString> extract_from_hwp(const QString& filepath) { return first_candidate(hwp_name_candidates(filepath)); }
 
 }  // namespace kelvora

@@ -1,5 +1,5 @@
-// The title rule shared by HWP and HWPX, and the HWP 5 record structure: DocInfo's char
-// shapes and the paragraphs of the first body section, table cells included.
+// The HWP 5 record structure: DocInfo's char shapes and the paragraphs of the first body
+// section, table cells included.
 
 #include "suggest/hwp_structure.h"
 
@@ -20,8 +20,6 @@ namespace kelvora {
 
 namespace {
 
-constexpr int CONTEXT_PARAGRAPHS = 12;
-constexpr double JOIN_SHARE = 0.85;
 constexpr qsizetype MAX_PARAGRAPH_CHARS = 4000;  // longer paragraphs are body text; the rest is dropped
 constexpr qint64 MAX_DOCINFO_BYTES = 16 * 1024 * 1024;
 constexpr qint64 MAX_SECTION_BYTES = 32 * 1024 * 1024;
@@ -53,139 +51,7 @@ quint32 le32(const char* p) {
     return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
 }
 
-int letter_count(const QString& text) {
-    int n = 0;
-    for (char32_t c : text.toUcs4())
-        if (QChar::isLetter(c)) ++n;
-    return n;
-}
-
-int non_space_count(const QString& text) {
-    int n = 0;
-    for (QChar c : text)
-        if (!c.isSpace()) ++n;
-    return n;
-}
-
-QString pt(int hundredths) { return QString::number(hundredths / 100.0, 'g', 4) + QStringLiteral(" pt"); }
-
-// "제목", "제 목", "건명", "件名", with or without a colon.
-// One line, single blanks, letter-spaced Hangul joined ("위  촉  장" -> "위촉장"), without
-// the comma of a headline that goes on in a second line it could not be joined to.
-QString tidy_title(const QString& text) {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    return strip_chars(_collapse_spaced_korean(py_strip(QString(text).replace(blanks, QStringLiteral(" ")))), u" ,、·");
-}
-
-bool is_subject_label(const QString& text) {
-    static const QRegularExpression label(QStringLiteral("^(?:제\\s*목|건\\s*명|件\\s*名)\\s*[:：]?$"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
-    return label.match(py_strip(text)).hasMatch();
-}
-
-// A drop cap, a bullet, a page number or a date is never the title.
-bool can_be_title(const QString& text) { return letter_count(text) >= 2 && !_is_noise_line(text); }
-
-std::optional<QString> subject_field(const std::vector<const StructParagraph*>& paragraphs) {
-    // Cells in order of first appearance, each with its paragraphs' text.
-    std::vector<std::pair<int, QString>> cells;
-    for (const StructParagraph* p : paragraphs) {
-        if (p->cell < 0) continue;
-        if (cells.empty() || cells.back().first != p->cell) cells.emplace_back(p->cell, QString());
-        QString& text = cells.back().second;
-        if (!text.isEmpty() && !p->text.isEmpty()) text += u' ';
-        text += p->text;
-    }
-    for (size_t i = 0; i + 1 < cells.size(); ++i) {
-        if (!is_subject_label(cells[i].second)) continue;
-        const QString value = py_strip(cells[i + 1].second);
-        if (!value.isEmpty()) return value;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
-
-StructTitle title_from_paragraphs(const std::vector<StructParagraph>& all) {
-    StructTitle result;
-    // The first non-blank paragraphs, and the blank cell paragraphs among them (an empty
-    // cell still separates a label from the next one).
-    std::vector<const StructParagraph*> window;
-    std::vector<const StructParagraph*> texts;
-    for (const StructParagraph& p : all) {
-        if (int(texts.size()) >= STRUCT_PARAGRAPHS) break;
-        const bool blank = py_strip(p.text).isEmpty();
-        if (!blank) texts.push_back(&p);
-        if (!blank || p.cell >= 0) window.push_back(&p);
-    }
-    for (const StructParagraph* p : window) result.paragraphs.push_back(*p);
-    QStringList context;
-    for (size_t i = 0; i < texts.size() && int(i) < CONTEXT_PARAGRAPHS; ++i) context.append(py_strip(texts[i]->text));
-    result.context = context.join(u'\n');
-    if (texts.empty()) {
-        result.why = QStringLiteral("no paragraphs");
-        return result;
-    }
-
-    if (const std::optional<QString> subject = subject_field(window)) {
-        result.kind = StructTitle::Kind::title;
-        result.title = tidy_title(*subject);
-        result.why = QStringLiteral("subject field: \"%1\"").arg(result.title);
-        return result;
-    }
-
-    // Size of most text: the size that sets the most characters (on a tie, the smaller).
-    std::map<int, qint64> chars_by_size;
-    for (const StructParagraph* p : texts)
-        if (p->size > 0) chars_by_size[p->size] += non_space_count(p->text);
-    if (chars_by_size.empty()) {
-        result.why = QStringLiteral("no character sizes");
-        return result;
-    }
-    result.body_size = std::max_element(chars_by_size.begin(), chars_by_size.end(), [](const auto& a, const auto& b) {
-                           return a.second < b.second;
-                       })->first;
-
-    std::vector<size_t> eligible;
-    for (size_t i = 0; i < texts.size(); ++i)
-        if (texts[i]->size > 0 && can_be_title(texts[i]->text)) eligible.push_back(i);
-    if (eligible.empty()) {
-        result.why = QStringLiteral("no paragraph can be a title");
-        return result;
-    }
-    size_t best = eligible.front();
-    for (size_t i : eligible)
-        if (texts[i]->size > texts[best]->size) best = i;
-    const int largest = texts[best]->size;
-    result.size = largest;
-    const auto sharing =
-        std::count_if(eligible.begin(), eligible.end(), [&](size_t i) { return texts[i]->size == largest; });
-    if (largest <= result.body_size || sharing * 2 > qsizetype(eligible.size())) {
-        result.why = QStringLiteral("largest type %1 says nothing (body %2, %3 of %4 paragraphs at that size)")
-                         .arg(pt(largest), pt(result.body_size))
-                         .arg(sharing)
-                         .arg(eligible.size());
-        return result;
-    }
-
-    QString title = py_strip(texts[best]->text);
-    if (best + 1 < texts.size()) {
-        const StructParagraph* next = texts[best + 1];
-        const QString joined = title + u' ' + py_strip(next->text);
-        if (next->size >= largest * JOIN_SHARE && can_be_title(next->text) && _is_heading_line(joined)) title = joined;
-    }
-    result.kind = StructTitle::Kind::title;
-    result.title = tidy_title(title);
-    result.why =
-        QStringLiteral("largest type: \"%1\" at %2, body text %3").arg(result.title, pt(largest), pt(result.body_size));
-    return result;
-}
-
-std::optional<QString> name_from_structure(const StructTitle& title, const QString& filepath) {
-    if (title.kind != StructTitle::Kind::title || title.title.isEmpty()) return std::nullopt;
-    return build_name(title.title, title.context, filepath);
-}
-
 // ---------------------------------------------------------------------------------------
 // HWP 5 records
 

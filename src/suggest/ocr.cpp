@@ -263,11 +263,27 @@ void _set_recognition_deadline(std::chrono::milliseconds deadline) {
     recognize_deadline_ms.store(deadline.count() > 0 ? deadline.count() : RECOGNIZE_DEADLINE.count());
 }
 
+std::chrono::milliseconds _recognition_deadline() { return std::chrono::milliseconds(recognize_deadline_ms.load()); }
+
 std::optional<QString> _run_ocr(const QImage& img) {
+    std::optional<PageRecognition> page = _recognize_page(img);
+    if (!page) return std::nullopt;
+    return page->text;
+}
+
+std::optional<PageRecognition> _recognize_page(const QImage& img) {
     if (neural_ocr_flag()) {
         try {
-            std::optional<QString> text = _run_neural_ocr(_preprocess_for_neural_ocr(img));
-            if (text && !py_strip(*text).isEmpty()) return text;
+            const QImage prepared = _preprocess_for_neural_ocr(img);
+            NeuralOcrReader* reader = prepared.isNull() ? nullptr : _get_neural_ocr_reader();
+            if (reader) {
+                PageRecognition page{QString(), reader->readtext(prepared), prepared.height()};
+                const std::optional<QString> text = _order_neural_detections(page.lines);
+                if (text && !py_strip(*text).isEmpty()) {
+                    page.text = *text;
+                    return page;
+                }
+            }
         } catch (...) {
             // out of memory: Tesseract below may still manage
         }
@@ -281,7 +297,7 @@ std::optional<QString> _run_ocr(const QImage& img) {
         for (const QString& config : {QStringLiteral("--psm 3 --oem 3"), QStringLiteral("--psm 6 --oem 3")}) {
             const Recognition r = recognize_with_fallbacks(prepared, config);
             if (r.outcome == Outcome::cut_off) break;
-            if (r.outcome == Outcome::text && !py_strip(r.text).isEmpty()) return r.text;
+            if (r.outcome == Outcome::text && !py_strip(r.text).isEmpty()) return PageRecognition{r.text, {}, 0};
         }
     } catch (...) {
     }

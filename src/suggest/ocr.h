@@ -9,6 +9,9 @@
 #include <chrono>
 #include <optional>
 #include <utility>
+#include <vector>
+
+#include "suggest/ocr_neural.h"
 
 namespace kelvora {
 
@@ -46,6 +49,19 @@ std::optional<QString> _run_tesseract_ocr(const QImage& img, const QString& conf
 // (automatic page layout first, then one block of text); nothing when no engine gives text
 // that is not blank, or when a Tesseract recognition runs past its deadline (40 s each).
 std::optional<QString> _run_ocr(const QImage& img);
+
+// Recognized text of an image as _run_ocr gives it, with the neural engine's lines (boxes in
+// pixels of an image `height` pixels high) when that engine read it; nothing as _run_ocr.
+struct PageRecognition {
+    QString text;
+    std::vector<NeuralDetection> lines;
+    int height = 0;
+};
+std::optional<PageRecognition> _recognize_page(const QImage& img);
+
+// The deadline of one recognition (each Tesseract call, and the neural engine's reading of
+// one image's lines: past it, the lines read so far are kept).
+std::chrono::milliseconds _recognition_deadline();
 
 // Changes the deadline of each Tesseract recognition for the whole process (tests cut
 // recognitions short with it); zero or less restores the 40 s default.

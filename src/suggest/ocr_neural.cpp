@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -41,6 +42,9 @@ constexpr int REC_MIN_WIDTH = 320;
 constexpr int REC_MAX_WIDTH = 1600;
 // Below this Tesseract confidence the Korean network reads the line too.
 constexpr double TESSERACT_SURE = 0.75;
+// ... and below this one for the tallest lines of an image, which may name the file.
+constexpr double TITLE_SURE = 0.9;
+constexpr size_t TITLE_LINES = 3;
 
 // Enlargement bounds of the neural preparation: the detector works at 960 pixels anyway,
 // and line crops gain nothing beyond this.
@@ -268,30 +272,41 @@ struct NeuralOcrReader::Impl {
     NeuralModels models;
     std::unique_ptr<tesseract::TessBaseAPI> tesseract;  // null without the Korean language data
 
-    Reading read_line(const cv::Mat& crop) {
+    Reading read_line(const cv::Mat& crop, double sure) {
         Reading best;
         if (tesseract) best = read_with_tesseract(*tesseract, crop);
-        if (best.confidence < TESSERACT_SURE) {
+        if (best.confidence < sure) {
             Reading net = read_with_network(models.recognizer, models.classes, crop);
             if (net.confidence > best.confidence && !net.text.isEmpty()) best = net;
         }
         return best;
     }
 
+    // Lines are read tallest first, so that a reading cut off at the deadline keeps the
+    // title and the headings; the lines read by then are the result.
     std::vector<NeuralDetection> readtext(const cv::Mat& bgr) {
+        const auto deadline = std::chrono::steady_clock::now() + _recognition_deadline();
         std::vector<NeuralDetection> found;
-        for (const auto& box : detect_lines(models.detector, bgr)) {
+        std::vector<std::array<cv::Point2f, 4>> boxes = detect_lines(models.detector, bgr);
+        const auto height = [](const std::array<cv::Point2f, 4>& b) {
+            return std::max({b[0].y, b[1].y, b[2].y, b[3].y}) - std::min({b[0].y, b[1].y, b[2].y, b[3].y});
+        };
+        std::stable_sort(boxes.begin(), boxes.end(), [&](const auto& a, const auto& b) { return height(a) > height(b); });
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (std::chrono::steady_clock::now() >= deadline) break;
+            const auto& box = boxes[i];
+            const double sure = i < TITLE_LINES ? TITLE_SURE : TESSERACT_SURE;
             const cv::Mat crop = crop_line(bgr, box);
             Reading reading;
             if (crop.rows >= 1.5 * crop.cols) {  // a vertical line: try both quarter turns
                 for (const auto turn : {cv::ROTATE_90_COUNTERCLOCKWISE, cv::ROTATE_90_CLOCKWISE}) {
                     cv::Mat turned;
                     cv::rotate(crop, turned, turn);
-                    Reading r = read_line(turned);
+                    Reading r = read_line(turned, sure);
                     if (r.confidence > reading.confidence) reading = r;
                 }
             } else {
-                reading = read_line(crop);
+                reading = read_line(crop, sure);
             }
             if (reading.text.isEmpty()) continue;
             NeuralDetection d;

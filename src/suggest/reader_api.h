@@ -36,6 +36,23 @@ std::optional<QString> extract_from_txt(const QString& filepath);
 // Any format of the image extensions below, through text recognition.
 std::optional<QString> extract_from_image(const QString& filepath);
 
+// Every name a reader can give, best first and without repeats: the structure step's title
+// ahead of the text steps' result, then what else the file offers (a metadata title, the
+// other text steps). The reader itself answers with the first. Same guarantees as above.
+using CandidateReader = std::vector<QString> (*)(const QString& filepath);
+std::vector<QString> pdf_name_candidates(const QString& filepath);
+std::vector<QString> hwp_name_candidates(const QString& filepath);
+std::vector<QString> hwpx_name_candidates(const QString& filepath);
+std::vector<QString> docx_name_candidates(const QString& filepath);
+std::vector<QString> xlsx_name_candidates(const QString& filepath);
+std::vector<QString> pptx_name_candidates(const QString& filepath);
+std::vector<QString> txt_name_candidates(const QString& filepath);
+std::vector<QString> image_name_candidates(const QString& filepath);
+
+// The start of a text file (its first 4096 characters in the first encoding that decodes
+// them strictly), line ends made '\n'; nothing when it is blank or unreadable.
+std::optional<QString> _read_text_start(const QString& filepath);
+
 // An image file decoded for recognition: refused (null) above 100 megapixels or 30,000
 // pixels a side, decoded at a reduced size above the recognition bounds, upright by its
 // orientation tag.
@@ -44,6 +61,9 @@ QImage load_image_bounded(const QString& path);
 // The reader for a lower-case extension with its dot (".pdf"); nothing for a format
 // without one (".xls", ".doc", ".zip", ...).
 DocumentReader reader_for_extension(const QString& extension);
+// The candidate reader for a lower-case extension with its dot; nothing where
+// reader_for_extension has none.
+CandidateReader candidates_for_extension(const QString& extension);
 // The extensions that have a reader, lower case with the dot.
 const QStringList& reader_extensions();
 

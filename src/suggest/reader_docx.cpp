@@ -1,10 +1,12 @@
-// DOCX: the core-properties title when it says something, else the best-scoring of the
-// first body paragraphs (style, alignment, bold and font size count).
+// DOCX: the title from the document's structure (format_structure.h) when it names one;
+// then the core-properties title when it says something, else the best-scoring of the first
+// body paragraphs (style, alignment, bold and font size count).
 
 #include <QRegularExpression>
 
 #include <vector>
 
+#include "suggest/format_structure.h"
 #include "suggest/line_tools.h"
 #include "suggest/ooxml_package.h"
 #include "suggest/reader_api.h"
@@ -149,18 +151,18 @@ double paragraph_score(const Paragraph& para, const QString& text, int index) {
     return score - 0.8 * index;
 }
 
-}  // namespace
-
-std::optional<QString> extract_from_docx(const QString& filepath) {
+// The text steps: the core title's name when it says something, then the best paragraph's
+// (an alternative then, the answer otherwise).
+void add_text_step_names(const QString& filepath, std::vector<QString>& names) {
     try {
         const std::unique_ptr<StreamContainer> zip = open_zip_container(filepath);
-        if (!zip) return std::nullopt;
+        if (!zip) return;
         const QString document_part =
             package_part(*zip, QStringLiteral("officeDocument"), QStringLiteral("word/document.xml"));
         pugi::xml_document doc;
-        if (!load_part(*zip, document_part, doc, /*allow_prefix=*/true)) return std::nullopt;
+        if (!load_part(*zip, document_part, doc, /*allow_prefix=*/true)) return;
         const pugi::xml_node body = child_named(child_named(doc, "document"), "body");
-        if (!body) return std::nullopt;
+        if (!body) return;
         const Styles styles = read_styles(*zip, document_part);
 
         std::vector<Paragraph> paragraphs;
@@ -175,7 +177,12 @@ std::optional<QString> extract_from_docx(const QString& filepath) {
         const QString context = texts.join(QLatin1Char('\n'));
 
         const QString title = core_title(*zip);
-        if (usable_meta_title(title, filepath)) return build_name(py_strip(title), context, filepath);
+        if (usable_meta_title(title, filepath)) {
+            // A usable title that gives no name ends the text steps.
+            const std::optional<QString> titled = build_name(py_strip(title), context, filepath);
+            if (!titled) return;
+            add_candidate(names, titled);
+        }
 
         std::optional<QString> winner;
         double best = 0;
@@ -189,11 +196,20 @@ std::optional<QString> extract_from_docx(const QString& filepath) {
                 winner = text;
             }
         }
-        if (!winner) return std::nullopt;
-        return build_name(*winner, context, filepath);
+        if (winner) add_candidate(names, build_name(*winner, context, filepath));
     } catch (...) {
-        return std::nullopt;
     }
 }
+
+}  // namespace
+
+std::vector<QString> docx_name_candidates(const QString& filepath) {
+    std::vector<QString> names;
+    add_structure_names(names, docx_structure_title(filepath), filepath);
+    add_text_step_names(filepath, names);
+    return names;
+}
+
+std::optional<QString> extract_from_docx(const QString& filepath) { return first_candidate(docx_name_candidates(filepath)); }
 
 }  // namespace kelvora

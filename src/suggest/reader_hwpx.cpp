@@ -30,14 +30,10 @@ QStringList section_texts(const QString& xml) {
     return texts;
 }
 
-}  // namespace
-
-std::optional<QString> extract_from_hwpx(const QString& filepath) {
+// The text steps, after the structure step: a heading among the first texts, else the
+// first texts themselves.
+std::optional<QString> hwpx_text_steps(const QString& filepath) {
     try {
-        const StructTitle structure = hwpx_structure_title(filepath);
-        if (structure.kind == StructTitle::Kind::encrypted) return std::nullopt;
-        if (std::optional<QString> name = name_from_structure(structure, filepath)) return name;
-
         const std::unique_ptr<StreamContainer> zip = open_zip_container(filepath);
         if (!zip) return std::nullopt;
         const QString section = hwpx_first_section(*zip);
@@ -70,5 +66,21 @@ std::optional<QString> extract_from_hwpx(const QString& filepath) {
         return std::nullopt;
     }
 }
+
+}  // namespace
+
+std::vector<QString> hwpx_name_candidates(const QString& filepath) {
+    std::vector<QString> names;
+    try {
+        const StructTitle structure = hwpx_structure_title(filepath);
+        if (structure.kind == StructTitle::Kind::encrypted) return names;
+        add_structure_names(names, structure, filepath);
+        add_candidate(names, hwpx_text_steps(filepath));
+    } catch (...) {
+    }
+    return names;
+}
+
+std::optional<QString> extract_from_hwpx(const QString& filepath) { return first_candidate(hwpx_name_candidates(filepath)); }
 
 }  // namespace kelvora

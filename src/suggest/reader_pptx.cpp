@@ -1,7 +1,9 @@
-// PPTX: the shapes of slide 1; the title placeholder and large type get a bonus.
+// PPTX: slide 1's title from its placeholders and type sizes (format_structure.h); then the
+// text step over the shapes of slide 1, where the title placeholder and large type get a bonus.
 
 #include <vector>
 
+#include "suggest/format_structure.h"
 #include "suggest/line_tools.h"
 #include "suggest/ooxml_package.h"
 #include "suggest/reader_api.h"
@@ -73,9 +75,7 @@ QString first_slide(const StreamContainer& zip) {
     return it == rels.end() || it->second.external ? QString() : it->second.target;
 }
 
-}  // namespace
-
-std::optional<QString> extract_from_pptx(const QString& filepath) {
+std::optional<QString> pptx_text_step(const QString& filepath) {
     try {
         const std::unique_ptr<StreamContainer> zip = open_zip_container(filepath);
         if (!zip) return std::nullopt;
@@ -112,5 +112,16 @@ std::optional<QString> extract_from_pptx(const QString& filepath) {
         return std::nullopt;
     }
 }
+
+}  // namespace
+
+std::vector<QString> pptx_name_candidates(const QString& filepath) {
+    std::vector<QString> names;
+    add_structure_names(names, pptx_structure_title(filepath), filepath);
+    add_candidate(names, pptx_text_step(filepath));
+    return names;
+}
+
+std::optional<QString> extract_from_pptx(const QString& filepath) { return first_candidate(pptx_name_candidates(filepath)); }
 
 }  // namespace kelvora

@@ -1,9 +1,12 @@
-// XLSX: the core title when it says something, else the text cells of the active sheet's
-// first rows, else the first shared strings.
+// XLSX: a title cell or sheet name from the workbook's structure (format_structure.h); then
+// the core title when it says something, else the text cells of the active sheet's first
+// rows, else the first shared strings. A name made of the table's column headers is none.
 
 #include <QRegularExpression>
 
+#include "suggest/format_structure.h"
 #include "suggest/line_tools.h"
+#include "suggest/name_guard.h"
 #include "suggest/ooxml_package.h"
 #include "suggest/reader_api.h"
 #include "suggest/reader_common.h"
@@ -130,17 +133,23 @@ std::optional<QString> from_shared_strings(const StreamContainer& zip, const QSt
 
 }  // namespace
 
-std::optional<QString> extract_from_xlsx(const QString& filepath) {
-    if (!filepath.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) return std::nullopt;
+std::vector<QString> xlsx_name_candidates(const QString& filepath) {
+    std::vector<QString> names;
+    if (!filepath.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) return names;
     try {
+        QStringList table;
+        add_structure_names(names, xlsx_structure_title(filepath, &table), filepath);
         const std::unique_ptr<StreamContainer> zip = open_zip_container(filepath);
-        if (!zip) return std::nullopt;
-        if (std::optional<QString> name = from_core_title(*zip, filepath)) return name;
-        if (std::optional<QString> name = from_active_sheet(*zip, filepath)) return name;
-        return from_shared_strings(*zip, filepath);
+        if (!zip) return names;
+        std::optional<QString> text_name = from_core_title(*zip, filepath);
+        if (!text_name) text_name = from_active_sheet(*zip, filepath);
+        if (!text_name) text_name = from_shared_strings(*zip, filepath);
+        if (text_name && !_is_junk_name(*text_name, table)) add_candidate(names, text_name);
     } catch (...) {
-        return std::nullopt;
     }
+    return names;
 }
+
+std::optional<QString> extract_from_xlsx(const QString& filepath) { return first_candidate(xlsx_name_candidates(filepath)); }
 
 }  // namespace kelvora

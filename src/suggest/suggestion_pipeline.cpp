@@ -8,6 +8,7 @@
 
 #include "naming/name_composer.h"
 #include "suggest/line_tools.h"
+#include "suggest/name_guard.h"
 #include "suggest/reader_api.h"
 #include "suggest/vocabulary.h"
 
@@ -103,24 +104,46 @@ std::optional<QString> finish_suggestion(const QString& suggested, const QString
     return corrected;
 }
 
+namespace {
+
+constexpr size_t MAX_SUGGESTIONS = 3;
+
+// The reader's candidates, best first.
+std::vector<QString> read_candidates(const QString& filepath) {
+    const QString ext = split_name(file_name_of(filepath), false).ext.toLower();
+    CandidateReader reader = candidates_for_extension(ext);
+    if (ext == QStringLiteral(".hwp") && is_zip_package(filepath)) reader = hwpx_name_candidates;
+    return reader ? reader(filepath) : std::vector<QString>();
+}
+
+// A candidate as the user would see it: corrected by the file's own name, and dropped when
+// it is junk or says less than that name.
+std::optional<QString> checked(const QString& candidate, const QString& filepath) {
+    const std::optional<QString> finished = finish_suggestion(candidate, filepath);
+    if (!finished || _is_junk_name(*finished) || _says_less_than_name(*finished, filepath)) return std::nullopt;
+    return finished;
+}
+
+}  // namespace
+
 std::optional<QString> extract_suggested_filename(const QString& filepath) {
-    try {
-        const QString ext = split_name(file_name_of(filepath), false).ext.toLower();
-        DocumentReader reader = reader_for_extension(ext);
-        if (ext == QStringLiteral(".hwp") && is_zip_package(filepath)) reader = extract_from_hwpx;
-        if (!reader) return std::nullopt;
-        const std::optional<QString> read = reader(filepath);
-        if (!read) return std::nullopt;
-        return finish_suggestion(*read, filepath);
-    } catch (...) {
-        // Readers do not throw; this only keeps a surprise away from the caller.
-        return std::nullopt;
-    }
+    const std::vector<QString> found = extract_suggestions(filepath);
+    if (found.empty()) return std::nullopt;
+    return found.front();
 }
 
 std::vector<QString> extract_suggestions(const QString& filepath) {
     std::vector<QString> found;
-    if (const std::optional<QString> best = extract_suggested_filename(filepath)) found.push_back(*best);
+    try {
+        for (const QString& candidate : read_candidates(filepath)) {
+            const std::optional<QString> name = checked(candidate, filepath);
+            if (name && std::find(found.begin(), found.end(), *name) == found.end()) found.push_back(*name);
+            if (found.size() >= MAX_SUGGESTIONS) break;
+        }
+    } catch (...) {
+        // Readers do not throw; this only keeps a surprise away from the caller.
+        found.clear();
+    }
     return found;
 }
 

@@ -10,13 +10,16 @@
 namespace kelvora {
 
 // Reads the file with the reader for its extension (any letter case), corrects the result
-// by the file's own name and drops a bare document type where the name already says enough.
+// by the file's own name and drops a bare document type where the name already says enough;
+// a name that is junk or says less than the file's own name is dropped too, and the
+// reader's next candidate answers instead.
 // Nothing for unknown extensions (at once), unreadable, damaged, empty or unsupported files.
 // Blocks for as long as reading and text recognition take: never call it on the interface
 // thread. Reentrant; never throws.
 std::optional<QString> extract_suggested_filename(const QString& filepath);
 
-// Up to three distinct suggestions for the same file, best first; the first is what
+// Up to three distinct suggestions for the same file, best first (the structure step's
+// title, the text steps' result, a metadata title...); the first is what
 // extract_suggested_filename gives. Empty when there is none. Same rules as above.
 std::vector<QString> extract_suggestions(const QString& filepath);
 

@@ -7,6 +7,7 @@
 #include <future>
 #include <limits>
 
+#include "suggest/format_structure.h"
 #include "suggest/ocr.h"
 #include "suggest/ocr_neural.h"
 
@@ -169,4 +170,37 @@ TEST_F(NeuralOcrEngine, ConcurrentCallsOnImagesOfOtherSizesAgree) {
     EXPECT_EQ(wide_text->split('\n').value(0), "Quarterly Report 견적서");
     // The whole recognition prefers the neural engine.
     EXPECT_EQ(_run_ocr(small), small_text);
+}
+
+TEST_F(NeuralOcrEngine, ReadingEndsAtTheDeadlineWithTheLinesReadSoFar) {
+    const QImage page = drawn(QSize(620, 260), {{"사업 계획서", 46, {40, 70}, 0},
+                                                {"주식회사 나래정보", 24, {40, 150}, 0},
+                                                {"작성 부서 기획팀", 18, {40, 210}, 0}});
+    const QImage prepared = _preprocess_for_neural_ocr(page);
+    NeuralOcrReader* reader = _get_neural_ocr_reader();
+    ASSERT_NE(reader, nullptr);
+    // Detection alone outlasts a deadline of a millisecond: no line is read, and nothing hangs.
+    _set_recognition_deadline(std::chrono::milliseconds(1));
+    const std::vector<NeuralDetection> cut = reader->readtext(prepared);
+    _set_recognition_deadline(std::chrono::milliseconds(0));
+    EXPECT_TRUE(cut.empty());
+    // With time, every line; the tallest is read first.
+    const std::vector<NeuralDetection> all = reader->readtext(prepared);
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all.front().text, QString("사업 계획서"));
+}
+
+TEST_F(NeuralOcrEngine, ImageTitleFromTheTallestConfidentLines) {
+    const QImage page = drawn(QSize(700, 700), {{"보도자료", 26, {40, 50}, 0},
+                                                {"사업 계획서", 48, {40, 130}, 0},
+                                                {"지원 대상과 절차는 붙임과 같습니다", 24, {40, 220}, 0},
+                                                {"신청은 다음 달부터 받습니다", 24, {40, 270}, 0}});
+    const std::optional<PageRecognition> recognized = _recognize_page(page);
+    ASSERT_TRUE(recognized.has_value());
+    const StructTitle t = image_structure_title(recognized->lines, recognized->height);
+    EXPECT_EQ(t.title, QString("사업 계획서")) << t.why.toStdString();
+    // Lines read without confidence never name the file.
+    std::vector<NeuralDetection> unsure = recognized->lines;
+    for (NeuralDetection& d : unsure) d.confidence = 0.5;
+    EXPECT_EQ(image_structure_title(unsure, recognized->height).kind, StructTitle::Kind::abstained);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "reader_fixtures_test.h"
+#include "suggest/format_structure.h"
 #include "suggest/name_builder.h"
 #include "suggest/ooxml_package.h"
 #include "suggest/reader_api.h"
@@ -389,4 +390,98 @@ TEST(OoxmlPackage, RelationshipTargets) {
     EXPECT_EQ(r.at("rId1").target, "word/styles.xml");
     EXPECT_EQ(r.at("rId2").target, "media/a b.png");
     EXPECT_EQ(r.at("rId3").target, "word/footer1.xml");
+}
+
+// ---- Structure steps
+
+namespace {
+
+QString write_docx_body(const QString& path, const QString& body, const QString& styles) {
+    return write_zip(path, {{"_rels/.rels", rels({{"rId1", "officeDocument", "word/document.xml"}})},
+                            {"word/_rels/document.xml.rels", rels({{"rId1", "styles", "styles.xml"}})},
+                            {"word/styles.xml", xml(QString("<w:styles %1>%2</w:styles>").arg(W_NS, styles))},
+                            {"word/document.xml",
+                             xml(QString("<w:document %1><w:body>%2</w:body></w:document>").arg(W_NS, body))}});
+}
+
+QString run(const QString& text, int half_points = 0) {
+    const QString size = half_points ? QString("<w:rPr><w:sz w:val=\"%1\"/></w:rPr>").arg(half_points) : QString();
+    return QString("<w:r>%1<w:t>%2</w:t></w:r>").arg(size, text.toHtmlEscaped());
+}
+
+QString paragraph(const QString& text, int half_points = 0, const QString& style = QString()) {
+    const QString ppr = style.isEmpty() ? QString() : QString("<w:pPr><w:pStyle w:val=\"%1\"/></w:pPr>").arg(style);
+    return "<w:p>" + ppr + run(text, half_points) + "</w:p>";
+}
+
+const QString BODY_TEXT = paragraph("본 계획은 다음과 같이 추진하며 세부 내용은 붙임과 같습니다.") +
+                          paragraph("관계 부서는 일정에 맞추어 협조하여 주시기 바랍니다.");
+
+QString cell(const QString& content) { return "<w:tc>" + content + "</w:tc>"; }
+
+}  // namespace
+
+TEST(DocxStructure, TitleInATableCellAndInTheTitleStyle) {
+    testing_support::TempDir dir;
+    const QString in_table = write_docx_body(
+        dir.path("a.docx"),
+        "<w:tbl><w:tr>" + cell(paragraph("보도자료", 24)) + cell(paragraph("청년 주거 지원 확대", 48)) + "</w:tr></w:tbl>" +
+            BODY_TEXT,
+        QString());
+    EXPECT_EQ(docx_structure_title(in_table).title, QString("청년 주거 지원 확대"));
+    EXPECT_EQ(extract_from_docx(in_table), builder("청년 주거 지원 확대", QString(), "a.docx"));
+
+    // The Title style sets its size through its basedOn chain; the defaults set the body's.
+    const QString styles =
+        "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Big\"><w:name w:val=\"big\"/><w:rPr><w:sz w:val=\"56\"/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/><w:basedOn w:val=\"Big\"/></w:style>";
+    const QString styled =
+        write_docx_body(dir.path("b.docx"), paragraph("한빛연구원") + paragraph("연구장비 구매 계획", 0, "Title") + BODY_TEXT,
+                        styles);
+    const StructTitle t = docx_structure_title(styled);
+    EXPECT_EQ(t.title, QString("연구장비 구매 계획")) << t.why.toStdString();
+    EXPECT_EQ(t.size, 2800);
+    EXPECT_EQ(t.body_size, 1100);
+
+    // All text in one size: the step abstains and the text steps answer.
+    const QString flat = write_docx_body(dir.path("c.docx"), paragraph("연구장비 구매 계획") + BODY_TEXT, QString());
+    EXPECT_EQ(docx_structure_title(flat).kind, StructTitle::Kind::abstained);
+    EXPECT_TRUE(extract_from_docx(flat).has_value());
+}
+
+TEST(XlsxStructure, MergedTitleRowOverHeadersAndHeadersOnly) {
+    testing_support::TempDir dir;
+    const QString headers = "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>지역</t></is></c>"
+                            "<c r=\"B2\" t=\"inlineStr\"><is><t>인구</t></is></c>"
+                            "<c r=\"C2\" t=\"inlineStr\"><is><t>면적</t></is></c></row>"
+                            "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>서울</t></is></c><c r=\"B3\"><v>9400000</v></c>"
+                            "<c r=\"C3\"><v>605</v></c></row>";
+    const QByteArray titled = xml("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                                  "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>2024년 시도별 인구 현황</t></is></c></row>" +
+                                  headers + "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:C1\"/></mergeCells></worksheet>");
+    const QString a = write_xlsx(dir.path("a.xlsx"), "", {}, titled, titled, 0);
+    QStringList found_headers;
+    const StructTitle t = xlsx_structure_title(a, &found_headers);
+    EXPECT_EQ(t.title, QString("2024년 시도별 인구 현황")) << t.why.toStdString();
+    EXPECT_EQ(found_headers, QStringList({"지역", "인구", "면적", "서울"}));
+
+    // Headers only, sheets with names that say nothing: no title, and no name made of the headers.
+    const QByteArray bare = sheet({headers});
+    const QString b = write_xlsx(dir.path("b.xlsx"), "", {}, bare, bare, 0);
+    EXPECT_EQ(xlsx_structure_title(b).kind, StructTitle::Kind::abstained);
+    EXPECT_EQ(extract_from_xlsx(b), std::nullopt);
+}
+
+TEST(PptxStructure, TitlePlaceholderElseLargestRun) {
+    testing_support::TempDir dir;
+    const QString deck = write_pptx(dir.path("a.pptx"), {{{"2022. 5. 20.", "", 1200},
+                                                          {"오픈 API 데이터를 활용한 기상 예측", "type=\"ctrTitle\""},
+                                                          {"팀 프로젝트", "type=\"subTitle\" idx=\"1\""}}});
+    const StructTitle t = pptx_structure_title(deck);
+    EXPECT_EQ(t.title, QString("오픈 API 데이터를 활용한 기상 예측"));
+    EXPECT_TRUE(t.context.contains("팀 프로젝트"));
+    const QString boxes = write_pptx(dir.path("b.pptx"), {{{"데이터야놀자 2020 발표자 가이드", "", 4000},
+                                                           {"사용 폰트는 본고딕을 내려받아 사용해 주세요", "", 1800}}});
+    EXPECT_EQ(pptx_structure_title(boxes).title, QString("데이터야놀자 2020 발표자 가이드"));
 }

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <set>
+
 #include "reader_fixtures_test.h"
 #include "suggest/suggestion_pipeline.h"
 #include "support/test_support.h"
@@ -106,6 +108,49 @@ TEST(SuggestionPipeline, HwpxPackageUnderTheHwpExtension) {
     const std::optional<QString> name = extract_suggested_filename(path);
     ASSERT_TRUE(name.has_value());
     EXPECT_TRUE(name->contains("시설관리")) << name->toStdString();
+}
+
+TEST(SuggestionPipeline, UpToThreeDistinctSuggestionsBestFirst) {
+    testing_support::TempDir dir;
+    // A headline in large type, a core-properties title and a body: the structure's title first,
+    // the text steps' name after it.
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const QByteArray body = "<w:document " + w + "><w:body>"
+                            "<w:p><w:r><w:rPr><w:sz w:val=\"48\"/></w:rPr><w:t>청년 주거 지원 확대</w:t></w:r></w:p>"
+                            "<w:p><w:r><w:t>지원 대상과 절차는 붙임과 같으며 신청은 다음 달부터 받습니다.</w:t></w:r></w:p>"
+                            "<w:p><w:r><w:t>관계 부서는 일정에 맞추어 협조하여 주시기 바랍니다.</w:t></w:r></w:p>"
+                            "</w:body></w:document>";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QString path = reader_fixtures::write_zip(
+        dir.path("scan0001.docx"),
+        {{"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                         "<Relationship Id=\"r1\" Type=\"" + rel + "/officeDocument\" Target=\"word/document.xml\"/>"
+                         "<Relationship Id=\"r2\" Type=\"" + rel + "/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
+                         "</Relationships>"},
+         {"docProps/core.xml", "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/"
+                               "core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                               "<dc:title>2025년 주거복지 사업 안내</dc:title></cp:coreProperties>"},
+         {"word/document.xml", body}});
+    const std::vector<QString> all = extract_suggestions(path);
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_LE(all.size(), 3u);
+    EXPECT_TRUE(all[0].contains("청년_주거_지원")) << all[0].toStdString();
+    EXPECT_TRUE(all[1].contains("주거복지")) << all[1].toStdString();
+    EXPECT_EQ(extract_suggested_filename(path), all.front());
+    EXPECT_EQ(std::set<QString>(all.begin(), all.end()).size(), all.size());
+}
+
+TEST(SuggestionPipeline, JunkGivesWayToTheNextCandidateOrNothing) {
+    testing_support::TempDir dir;
+    // The marked title is a phone number: the text steps answer instead, without it.
+    const QString phone = dir.write("a.txt", "# 문의 02-2100-1234\n\n청년 주거 지원 확대 계획\n지원 대상은 다음과 같다.\n");
+    for (const QString& s : extract_suggestions(phone)) EXPECT_FALSE(s.contains("2100")) << s.toStdString();
+    // A list of terms is no name, and nothing else is offered.
+    EXPECT_EQ(extract_suggested_filename(dir.write("b.txt", "연관키워드: 자연어 처리, 검색 알고리즘, 데이터 마이닝\n")),
+              NOTHING);
+    // A suggestion that only repeats the file's own words is dropped.
+    EXPECT_EQ(extract_suggested_filename(dir.write("2022년 국립국어원 업무계획.txt", "# 국립국어원 업무계획\n\n본문\n")),
+              NOTHING);
 }
 
 TEST(SuggestionPipeline, NothingForEmptyDamagedOrMissingFiles) {

@@ -10,9 +10,9 @@
 //                             JSON line ({"neural": ..., "neural_name": ..., "tesseract": ...}):
 //                             the window process asks here instead of loading the engines.
 //   kelvora-suggest --explain FILE...
-//                             prints each suggestion and the step that produced it; for HWP
-//                             and HWPX, what the document's structure said (the chosen
-//                             paragraph, its type size and the size of the body text).
+//                             prints each file's suggestions, best first, and what the
+//                             document's structure said (the paragraphs weighed with their
+//                             type sizes, the title chosen or why the step abstained).
 //   kelvora-suggest --help    says so.
 //
 // Serve protocol: suggest/worker_protocol.h. Nothing else is written to standard output;
@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -37,9 +38,10 @@
 #include <unistd.h>
 #endif
 
-#include "suggest/hwp_structure.h"
+#include "suggest/format_structure.h"
+#include "suggest/ocr.h"
 #include "suggest/ocr_status.h"
-#include "suggest/reader_streams.h"
+#include "suggest/reader_api.h"
 #include "suggest/suggestion_pipeline.h"
 #include "suggest/worker_protocol.h"
 
@@ -100,17 +102,29 @@ int all_candidates(const QStringList& files, FILE* out) {
     return 0;
 }
 
-// Which step a reader's answer comes from. Only the word-processor readers have a step
-// before their text steps; the others answer from their own steps.
+// What the document's structure said (the paragraphs weighed, their type sizes, the title
+// chosen or why the step abstained) and every suggestion, best first.
 QString explain(const QString& file) {
-    const QString suffix = QFileInfo(file).suffix().toLower();
-    QString lines = QStringLiteral("name: ") + extract_suggested_filename(file).value_or(QStringLiteral("(none)")) + u'\n';
-    if (suffix != u"hwp" && suffix != u"hwpx") {
-        return lines + QStringLiteral("step: the .%1 reader\n").arg(suffix);
+    QString lines;
+    for (const QString& name : extract_suggestions(file)) lines += QStringLiteral("name: ") + name + u'\n';
+    if (lines.isEmpty()) lines = QStringLiteral("name: (none)\n");
+    StructTitle structure = structure_title_of(file);
+    const QString suffix = file.mid(file.lastIndexOf(u'.') + 1).toLower();
+    if (suffix != u"pdf" && reader_for_extension(u'.' + suffix) == extract_from_image) {
+        // Recognized lines: box height, confidence, text; then what the structure step made of them.
+        if (const std::optional<PageRecognition> page = _recognize_page(load_image_bounded(file))) {
+            for (const NeuralDetection& d : page->lines) {
+                double top = 1e9, bottom = -1e9;
+                for (const QPointF& p : d.box) top = std::min(top, p.y()), bottom = std::max(bottom, p.y());
+                lines += QStringLiteral("  line y=%1 h=%2 conf=%3  %4\n")
+                             .arg(int(top))
+                             .arg(int(bottom - top))
+                             .arg(d.confidence, 0, 'f', 2)
+                             .arg(d.text.left(60));
+            }
+            structure = image_structure_title(page->lines, page->height);
+        }
     }
-    // A package saved under ".hwp" is read as the HWPX package it is.
-    const bool package = suffix == u"hwpx" || read_file_head(file, 4).value_or(QByteArray()).startsWith("PK\x03\x04");
-    const StructTitle structure = package ? hwpx_structure_title(file) : hwp_structure_title(file);
     for (const StructParagraph& p : structure.paragraphs) {
         lines += QStringLiteral("  %1 pt%2  %3\n")
                      .arg(p.size / 100.0, 6, 'f', 1)
