@@ -9,13 +9,14 @@
 //
 // Target: top-1 at least 90 %, top-3 at least 98 %.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "app/startup.h"
-#include "fileops/safe_rename.h"
 #include "organizer/destinations.h"
+#include "platform/desktop.h"
 #include "organizer/folder_profile_index.h"
 #include "office_home.h"
 #include "private_home.h"
@@ -26,23 +27,13 @@ namespace {
 
 constexpr int MAX_N = 10;  // the window's default number of recommendations
 
-// The ranking of one Desktop item, as the window asks for it.
+// The ranking of one Desktop item, as the window asks for it, on the day the home is seen.
 DestinationRanking rank_item(const bench::OfficeHome& home, const bench::PlacementItem& item, FolderProfileIndex& index) {
-    const QString path = home.desktop + "/" + item.name;
-    const QStringList keywords = extract_keywords(item.name);
-    // A folder can't go into itself: it and its subfolders leave the list, and a longer
-    // ranking fills the places they leave.
-    DestinationRanking ranking =
-        rank_destinations(item.name, keywords, {}, index, home.desktop, home.desktop, item.folder ? 2 * MAX_N : MAX_N);
-    if (item.folder) {
-        const QString key = entry_path_key(path);
-        ranking.destinations.removeIf([&](const Destination& d) {
-            const QString k = entry_path_key(d.path);
-            return k == key || k.startsWith(key + QLatin1Char('/'));
-        });
-        ranking.destinations = ranking.destinations.mid(0, MAX_N);
-    }
-    return ranking;
+    RankOptions options;
+    if (item.folder) options.folder_item = home.desktop + "/" + item.name;
+    options.now = double(QDateTime(bench::office_home_today(), QTime(18, 0)).toSecsSinceEpoch());
+    return rank_destinations(item.name, extract_keywords(item.name), {}, index, home.desktop, home.desktop, MAX_N,
+                             options);
 }
 
 }  // namespace
@@ -59,7 +50,7 @@ int main(int argc, char** argv) {
     qputenv("USERPROFILE", home.home.toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.home + "/.config").toLocal8Bit());
 
-    const QStringList roots = scan_roots_for(home.desktop).roots;
+    const QStringList roots = scan_roots_for(home.desktop, media_folders()).roots;
     FolderProfileIndex index;
     index.start(roots);
     if (!index.wait(10 * 60 * 1000) || !index.ready()) return 1;
@@ -80,9 +71,10 @@ int main(int argc, char** argv) {
         std::printf("%s %s%s  (right: %s; found at %s)\n", at > 0 && at < 3 ? "top3" : "MISS", qPrintable(item.name),
                     item.folder ? "/" : "", qPrintable(item.right.first()),
                     at < 0 ? "none" : qPrintable(QString::number(at + 1)));
-        for (int i = 0; i < std::min<qsizetype>(3, ranking.destinations.size()); ++i)
-            std::printf("    %d. %-48s %s\n", i + 1, qPrintable(relative(ranking.destinations[i].path)),
-                        qPrintable(ranking.destinations[i].reason));
+        const int shown = qEnvironmentVariableIsSet("PLACEMENT_ALL") ? 10 : 3;
+        for (int i = 0; i < std::min<qsizetype>(shown, ranking.destinations.size()); ++i)
+            std::printf("    %d. %-48s %6.3f  %s\n", i + 1, qPrintable(relative(ranking.destinations[i].path)),
+                        ranking.destinations[i].score, qPrintable(ranking.destinations[i].reason));
     }
     const double n = double(home.items.size());
     std::printf("\n%zu items: top-1 %d (%.1f %%), top-3 %d (%.1f %%)   (target: 90 %% and 98 %%)\n", home.items.size(),

@@ -51,7 +51,7 @@ public:
             if (!folder || !visit_once(st, root)) continue;
             Listing& entries = listing_at(0);
             const quint32 old_key = cache_ ? cache_->find_root(root) : NO_CACHE_ENTRY;
-            if (folder->list(entries)) visit(*folder, root, 0, entries, ROOT_PARENT | quint32(r), old_key);
+            if (folder->list(entries)) visit(*folder, root, 0, entries, ROOT_PARENT | quint32(r), old_key, {});
         }
     }
 
@@ -105,9 +105,10 @@ private:
     }
 
     // entries: the folder's listing; the folder is already marked visited. key: the
-    // folder as a parent in the new cache, old_key: in the loaded one (or none).
+    // folder as a parent in the new cache, old_key: in the loaded one (or none); date:
+    // the year and month its name and its parents' names give.
     void visit(FolderHandle& folder, const QString& path, int level, const Listing& entries, quint32 key,
-               quint32 old_key) {
+               quint32 old_key, const NameDate& date) {
         Listing& child_entries = listing_at(level + 1);
         const bool below_limit = level + 1 <= max_depth_;
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -132,7 +133,8 @@ private:
             if (below_limit || !entry) handle = folder.open_entry(name_utf8, &st);
             if (!handle) st = folder.stat_entry(name_utf8);
             const quint32 record = quint32(folders.size());
-            folders.push_back({child, std::move(lower), level + 1, st.mtime});
+            const NameDate child_date = folder_date(name, date);
+            folders.push_back({child, std::move(lower), level + 1, st.mtime, child_date});
             links_.push_back({key, quint32(names_.size()), quint32(name_utf8.size())});
             names_.append(name_utf8);
 
@@ -142,7 +144,7 @@ private:
             const bool listed = handle && (descend || !cached) && handle->list(child_entries);
             if (!listed) child_entries.clear();
             profiles.push_back(cached ? reuse_profile(child_old_key) : build_profile(child_entries));
-            if (descend && listed) visit(*handle, child, level + 1, child_entries, record, child_old_key);
+            if (descend && listed) visit(*handle, child, level + 1, child_entries, record, child_old_key, child_date);
         }
     }
 
@@ -261,7 +263,7 @@ std::optional<IndexTables> build_tables(Walker& walk, const std::atomic<bool>& s
         next[id] = offset;
         const quint32 df = state[id].df;
         if (df == 0) continue;
-        tables.terms.insert((*token_names)[id], {std::log(1.0 + n / (1.0 + double(df))), offset, df});
+        tables.terms.insert((*token_names)[id], {std::log(1.0 + n / (1.0 + double(df))), offset, df, quint32(id)});
         offset += df;
     }
     tables.postings.resize(occurrences.size());
@@ -288,6 +290,12 @@ std::optional<IndexTables> learn_folder_profiles(const QStringList& roots, int m
         unchanged = walk.cache_unchanged();
         if (!unchanged) encoded = walk.encode_cache(token_names);
         tables->folders = std::move(walk.folders);
+        for (const FolderRecord& f : tables->folders) ++tables->name_counts[f.name];
+        tables->profiles.reserve(walk.profiles.size());
+        for (const ProfileSlice& p : walk.profiles) tables->profiles.push_back({p.first, p.size});
+        tables->counts.reserve(walk.counts.size());
+        for (const TokenCount& c : walk.counts) tables->counts.push_back({c.token, c.count});
+        tables->tokens = token_names;
     }
     if (stop.load(std::memory_order_relaxed)) return std::nullopt;
     if (!unchanged) write_profile_cache(cache_file, encoded);
@@ -304,6 +312,7 @@ void FolderProfileIndex::start(const QStringList& scan_roots, int max_depth) {
     if (worker_.joinable() || ready() || stop_.load()) return;
     running_ = true;
     const QString cache_file = profile_cache_path();
+    cache_file_ = cache_file;
     worker_ = std::thread([this, scan_roots, max_depth, cache_file] {
         try {
             std::optional<IndexTables> tables = learn_folder_profiles(scan_roots, max_depth, cache_file, *lister_, stop_);

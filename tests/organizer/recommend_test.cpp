@@ -19,8 +19,9 @@ constexpr double DAY = 86'400;
 struct TablesBuilder {
     IndexTables tables;
 
-    int folder(const QString& path, int depth = 1, double mtime = 0) {
-        tables.folders.push_back({path, path.section('/', -1).toLower(), depth, mtime});
+    int folder(const QString& path, int depth = 1, double mtime = 0, NameDate date = {}) {
+        tables.folders.push_back({path, path.section('/', -1).toLower(), depth, mtime, date});
+        ++tables.name_counts[tables.folders.back().name];
         return int(tables.folders.size()) - 1;
     }
     void token(const QString& token, std::vector<Posting> postings, double idf = 1.0) {
@@ -115,6 +116,103 @@ TEST(Recommend, SkipsVanishedFoldersAndChecksAtMostTwiceTopN) {
                     return !first_two.contains(p);
                 }).isEmpty());
     EXPECT_EQ(checked.size(), 2);
+}
+
+TEST(Recommend, AFolderSharingANameTokenComesBeforeOneSharingOnlyTheFileType) {
+    TablesBuilder b;
+    const int pdfs = b.folder("/r/견적서모음");   // many PDFs, nothing else in common
+    const int payroll = b.folder("/r/급여");      // one 급여명세서 among 40 such folders
+    b.token("급여명세서", {{payroll, 1.0f}}, 0.2);
+    b.token(extension_token(u"x.pdf"), {{pdfs, 3.0f}, {payroll, 1.0f}}, 2.0);
+
+    const QList<Recommendation> list = recommend_in_tables(b.tables, "급여명세서_2024_03.pdf", 10, NOW, ANY_FOLDER);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].path, "/r/급여");  // 0.2 + 2.0, below the 6.0 of the PDF folder
+    EXPECT_EQ(list[0].reason, "급여명세서");
+    EXPECT_TRUE(list[0].by_name);
+    EXPECT_EQ(list[1].path, "/r/견적서모음");
+    EXPECT_EQ(list[1].reason, "파일종류");
+    EXPECT_FALSE(list[1].by_name);
+    EXPECT_DOUBLE_EQ(list[1].score, 6.0);  // the score itself stays as specified
+}
+
+TEST(Recommend, YearAndMonthOfTheNamePickTheFolderOfThatYearAndMonth) {
+    TablesBuilder b;
+    // Month folders that match equally well; the older ones hold more payslips.
+    const int y23m03 = b.folder("/r/급여/2023/03월", 3, 0, {2023, 3});
+    const int y24m02 = b.folder("/r/급여/2024/02월", 3, 0, {2024, 2});
+    const int y24m03 = b.folder("/r/급여/2024/03월", 3, 0, {2024, 3});
+    const int y25m03 = b.folder("/r/급여/2025/03월", 3, 0, {2025, 3});
+    const int undated = b.folder("/r/급여", 1);
+    b.token("급여명세서", {{y23m03, 3.0f}, {y24m02, 3.0f}, {y24m03, 1.0f}, {y25m03, 3.0f}, {undated, 1.0f}});
+    struct Case {
+        const char* name;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"급여명세서_2024_03.pdf", "/r/급여/2024/03월"},   {"급여명세서_202403.pdf", "/r/급여/2024/03월"},
+        {"급여명세서 24년 3월.pdf", "/r/급여/2024/03월"},  {"급여명세서_20240315.hwp", "/r/급여/2024/03월"},
+        {"2024-03 급여명세서.pdf", "/r/급여/2024/03월"},  {"급여명세서_2024년03월.pdf", "/r/급여/2024/03월"},
+        {"급여명세서_2023.pdf", "/r/급여/2023/03월"},      {"급여명세서_2월.pdf", "/r/급여/2024/02월"},
+        {"급여명세서.pdf", "/r/급여/2023/03월"},  // no date: the weights decide, walk order breaks ties
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Recommendation> list = recommend_in_tables(b.tables, QString::fromUtf8(c.name), 10, NOW, ANY_FOLDER);
+        ASSERT_EQ(list.size(), 5);
+        EXPECT_EQ(list[0].path, QString::fromUtf8(c.first));
+    }
+    // A date from elsewhere (the item's own name when chips make the query) counts the same.
+    EXPECT_EQ(recommend_in_tables(b.tables, "급여명세서", 10, NOW, ANY_FOLDER, NameDate{2025, 3}).value(0).path,
+              "/r/급여/2025/03월");
+}
+
+TEST(Recommend, CountersCountOnlyInFolderNamesAndUnknownCompoundsByTheirKnownParts) {
+    TablesBuilder b;
+    // Each year folder holds weekly reports; only 2024 happens to hold a 12th week.
+    const int y24 = b.folder("/r/주간보고/2024", 2, NOW - 400 * DAY, {2024, 0});
+    const int y26 = b.folder("/r/주간보고/2026", 2, NOW - 10 * DAY, {2026, 0});
+    const int december = b.folder("/r/급여/12월", 2);
+    const int minutes = b.folder("/r/회의록");
+    b.token("주간업무보고", {{y24, 3.0f}, {y26, 3.0f}});
+    b.token("12주차", {{y24, 1.0f}});
+    b.token("12월", {{y24, 1.0f}, {december, 3.0f}});
+    b.token("회의록", {{minutes, 3.0f}});
+
+    // The 12th week of no year goes where the recent reports are.
+    EXPECT_EQ(recommend_in_tables(b.tables, "주간업무보고_12주차.hwp", 10, NOW, ANY_FOLDER).value(0).path, "/r/주간보고/2026");
+    const QList<Recommendation> months = recommend_in_tables(b.tables, "12월_정산.xlsx", 10, NOW, ANY_FOLDER);
+    ASSERT_EQ(months.size(), 1);  // a 12월 among a folder's files is no name for it
+    EXPECT_EQ(months[0].path, "/r/급여/12월");
+    // 팀회의록 is unknown; its known end 회의록 counts at half weight.
+    const QList<Recommendation> team = recommend_in_tables(b.tables, "팀회의록_0312.hwp", 10, NOW, ANY_FOLDER);
+    ASSERT_EQ(team.size(), 1);
+    EXPECT_EQ(team[0].path, "/r/회의록");
+    EXPECT_EQ(team[0].reason, "회의록");
+    EXPECT_DOUBLE_EQ(team[0].score, 1.5);
+}
+
+TEST(NameDate, Table) {
+    struct Case {
+        const char* name;
+        NameDate date;
+    };
+    const Case cases[] = {
+        {"급여명세서_2024_03.pdf", {2024, 3}}, {"2024", {2024, 0}},           {"24년", {2024, 0}},
+        {"03월", {0, 3}},                      {"202403", {2024, 3}},         {"20240315_회의록", {2024, 3}},
+        {"회의록 240315", {2024, 3}},          {"2026년12월", {2026, 12}},    {"2026-12-01", {2026, 12}},
+        {"2026_48주차", {2026, 0}},            {"4대보험", {0, 0}},            {"v2_최종", {0, 0}},
+        {"2024_13", {2024, 0}},                {"202413", {0, 0}},            {"2024_예산_03", {2024, 0}},
+        {"KakaoTalk_20261214_175530123", {2026, 12}}, {"보고서20240315", {2024, 3}}, {"1850", {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NameDate d = name_date(QString::fromUtf8(c.name));
+        EXPECT_EQ(d.year, c.date.year);
+        EXPECT_EQ(d.month, c.date.month);
+    }
+    EXPECT_EQ(folder_date(u"03월", {2024, 0}), (NameDate{2024, 3}));
+    EXPECT_EQ(folder_date(u"2025", {2024, 7}), (NameDate{2025, 7}));
 }
 
 TEST(Recommend, NothingBeforeTheIndexIsReadyThenLearnedFolders) {
