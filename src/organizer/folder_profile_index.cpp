@@ -51,7 +51,7 @@ public:
             if (!folder || !visit_once(st, root)) continue;
             Listing& entries = listing_at(0);
             const quint32 old_key = cache_ ? cache_->find_root(root) : NO_CACHE_ENTRY;
-            if (folder->list(entries)) visit(*folder, root, 0, entries, ROOT_PARENT | quint32(r), old_key, {});
+            if (folder->list(entries)) visit(*folder, root, 0, entries, ROOT_PARENT | quint32(r), old_key, {}, {});
         }
     }
 
@@ -106,9 +106,10 @@ private:
 
     // entries: the folder's listing; the folder is already marked visited. key: the
     // folder as a parent in the new cache, old_key: in the loaded one (or none); date:
-    // the year and month its name and its parents' names give.
+    // the folder's own; dates_kind: the kind of its subfolders named by dates only (see
+    // FolderRecord).
     void visit(FolderHandle& folder, const QString& path, int level, const Listing& entries, quint32 key,
-               quint32 old_key, const NameDate& date) {
+               quint32 old_key, const NameDate& date, const QString& dates_kind) {
         Listing& child_entries = listing_at(level + 1);
         const bool below_limit = level + 1 <= max_depth_;
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -134,7 +135,10 @@ private:
             if (!handle) st = folder.stat_entry(name_utf8);
             const quint32 record = quint32(folders.size());
             const NameDate child_date = folder_date(name, date);
-            folders.push_back({child, std::move(lower), level + 1, st.mtime, child_date});
+            const bool named = names_a_kind(lower);
+            QString child_kind = named ? lower : dates_kind;
+            const qint32 parent = (key & ROOT_PARENT) ? -1 : qint32(key);
+            folders.push_back({child, std::move(lower), level + 1, st.mtime, child_date, child_kind, parent});
             links_.push_back({key, quint32(names_.size()), quint32(name_utf8.size())});
             names_.append(name_utf8);
 
@@ -144,7 +148,9 @@ private:
             const bool listed = handle && (descend || !cached) && handle->list(child_entries);
             if (!listed) child_entries.clear();
             profiles.push_back(cached ? reuse_profile(child_old_key) : build_profile(child_entries));
-            if (descend && listed) visit(*handle, child, level + 1, child_entries, record, child_old_key, child_date);
+            if (descend && listed)
+                visit(*handle, child, level + 1, child_entries, record, child_old_key, child_date,
+                      named ? child : child_kind);
         }
     }
 
@@ -290,7 +296,8 @@ std::optional<IndexTables> learn_folder_profiles(const QStringList& roots, int m
         unchanged = walk.cache_unchanged();
         if (!unchanged) encoded = walk.encode_cache(token_names);
         tables->folders = std::move(walk.folders);
-        for (const FolderRecord& f : tables->folders) ++tables->name_counts[f.name];
+        for (size_t i = 0; i < tables->folders.size(); ++i)
+            if (!tables->folders[i].kind.isEmpty()) tables->kinds[tables->folders[i].kind].push_back(qint32(i));
         tables->profiles.reserve(walk.profiles.size());
         for (const ProfileSlice& p : walk.profiles) tables->profiles.push_back({p.first, p.size});
         tables->counts.reserve(walk.counts.size());
