@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "organizer/folder_profile_index.h"
@@ -29,6 +30,8 @@ constexpr quint32 KIND_MIN_HOLDERS = 2;
 constexpr double KIND_MIN_SHARE = 0.25;
 // How many folders above a folder speak for it in the coverage of the query.
 constexpr int ANCESTOR_LEVELS = 3;
+// How many folders matched by name the mends look at, the best by the plain score.
+constexpr size_t MENDED_HITS = 300;
 
 // 0.97 ^ (depth - 4) for folders deeper than 4, 1 above; computed once.
 double depth_factor(int depth) {
@@ -156,6 +159,33 @@ void add_kind_evidence(const IndexTables& tables, const std::vector<QueryTerm>& 
             }
         }
     }
+}
+
+// Only the best MENDED_HITS folders matched by name (by the plain score) go on to the
+// mends, which keeps the organizer's ranking as cheap as the plain one on big trees;
+// folders matched only by the extension all stay.
+void keep_best_name_hits(std::vector<Hit>& hits, std::vector<qint32>& slot, std::vector<double>& contributions,
+                         size_t width) {
+    std::vector<double> scores;
+    for (const Hit& hit : hits)
+        if (hit.by_name) scores.push_back(hit.score);
+    if (scores.size() <= MENDED_HITS) return;
+    std::nth_element(scores.begin(), scores.begin() + (MENDED_HITS - 1), scores.end(), std::greater<>());
+    const double floor = scores[MENDED_HITS - 1];
+    size_t kept = 0, ties = 0;
+    for (size_t i = 0; i < hits.size(); ++i) {
+        const bool keep = !hits[i].by_name || hits[i].score > floor || (hits[i].score == floor && ties++ < MENDED_HITS);
+        if (!keep) {
+            slot[size_t(hits[i].folder)] = -1;
+            continue;
+        }
+        slot[size_t(hits[i].folder)] = qint32(kept);
+        hits[kept] = hits[i];
+        std::copy_n(contributions.begin() + qsizetype(i * width), width, contributions.begin() + qsizetype(kept * width));
+        ++kept;
+    }
+    hits.resize(kept);
+    contributions.resize(kept * width);
 }
 
 // The reason of one scored folder: its two largest name-token contributions, largest first
@@ -292,6 +322,7 @@ QList<Recommendation> learned_ranking(const IndexTables& tables, const QString& 
     }
     if (hits.empty()) return {};
     if (mended) {
+        keep_best_name_hits(hits, slot, contributions, width);
         add_kind_evidence(tables, terms, hits, slot, contributions);
         weigh_by_coverage(tables, terms, hits, contributions);
     }
