@@ -126,5 +126,20 @@ int main(int argc, char** argv) {
     report("  (plain recommend)", learned);
     report("  its search step", search);
     report("extract_keywords", keywords_only);
+
+    // Moves learned and forgotten at once: new tables published and the cache rewritten.
+    Samples moves;
+    for (size_t i = 0; i < tables->folders.size() && moves.cpu.size() < 20; i += tables->folders.size() / 10) {
+        const QString folder = tables->folders[i].path;
+        moves.time([&] {
+            index.learn_placement(folder, "연간계획서_2026_최종.hwp", false);
+            return 1;
+        });
+        moves.time([&] {
+            index.forget_placement(folder, "연간계획서_2026_최종.hwp", false);
+            return 1;
+        });
+    }
+    report("learn or forget a move", moves);
     return 0;
 }

@@ -338,11 +338,19 @@ void FolderProfileIndex::start(const QStringList& scan_roots, int max_depth) {
 void FolderProfileIndex::stop() {
     stop_.store(true);
     if (worker_.joinable()) worker_.join();
+    std::lock_guard one_change(update_mutex_);
+    if (cache_writer_.joinable()) cache_writer_.join();
 }
 
 bool FolderProfileIndex::wait(int timeout_ms) const {
-    std::unique_lock lock(mutex_);
-    return finished_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !running_; });
+    {
+        std::unique_lock lock(mutex_);
+        if (!finished_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !running_; }))
+            return false;
+    }
+    std::lock_guard one_change(update_mutex_);
+    if (cache_writer_.joinable()) cache_writer_.join();
+    return true;
 }
 
 void FolderProfileIndex::publish(IndexTables&& tables) {

@@ -152,7 +152,8 @@ public:
     void start(const QStringList& scan_roots, int max_depth = DEFAULT_MAX_DEPTH);
     // Abandons a running walk and joins its thread; the index stays as it is.
     void stop();
-    // Waits up to timeout_ms for the walk to end; true when no walk is running.
+    // Waits up to timeout_ms for the walk to end; true when no walk is running. Also lets a
+    // cache rewrite after a learned move finish.
     bool wait(int timeout_ms) const;
 
     // Safe to read from any thread at any time.
@@ -194,7 +195,7 @@ private:
 
     std::shared_ptr<FolderLister> lister_;
     QString cache_file_;
-    std::mutex update_mutex_;  // one change at a time (readers never take it)
+    mutable std::mutex update_mutex_;  // one change at a time (readers never take it)
     mutable std::mutex mutex_;
     mutable std::condition_variable finished_cv_;
     std::shared_ptr<const IndexTables> tables_;
@@ -204,6 +205,7 @@ private:
     std::atomic<qint64> files_{0};
     std::atomic<bool> stop_{false};
     std::thread worker_;
+    mutable std::thread cache_writer_;  // rewrites the cache after a learned move
 };
 
 }  // namespace kelvora

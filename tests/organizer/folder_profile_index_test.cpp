@@ -199,6 +199,7 @@ TEST(FolderProfileIndex, AMoveIsLearnedAtOnceAndForgottenWhenItGoesBack) {
     }
     // The cache holds the learned profile under the folder's present modification time.
     {
+        ASSERT_TRUE(index.wait(LEARN_TIMEOUT_MS));  // the cache is rewritten in the background
         const std::optional<ProfileCacheData> cache = read_profile_cache(profile_cache_path());
         ASSERT_TRUE(cache.has_value());
         const CachedProfile entry = profile_cache_map(*cache).value(tree.path("docs/기타"));
@@ -215,6 +216,7 @@ TEST(FolderProfileIndex, AMoveIsLearnedAtOnceAndForgottenWhenItGoesBack) {
     index.forget_placement(tree.path("docs/기타"), "사업계획서_2025.pdf", false);
     EXPECT_TRUE(index.recommend("사업계획서_2026.pdf").isEmpty());
     EXPECT_EQ(index.files(), files);
+    ASSERT_TRUE(index.wait(LEARN_TIMEOUT_MS));
     const std::optional<ProfileCacheData> cache = read_profile_cache(profile_cache_path());
     ASSERT_TRUE(cache.has_value());
     EXPECT_FALSE(profile_cache_map(*cache).value(tree.path("docs/기타")).counts.contains("사업계획서"));
