@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "look/look.h"
 #include "platform/desktop.h"
@@ -19,7 +20,15 @@ ScanRoots scan_roots_for(const QString& desktop) {
     return out;
 }
 
-ScanRoots _scan_roots() { return scan_roots_for(detect_desktop()); }
+ScanRoots scan_roots_for(const QString& desktop, const QStringList& more) {
+    ScanRoots out = scan_roots_for(desktop);
+    for (const QString& folder : more)
+        if (!std::any_of(out.roots.cbegin(), out.roots.cend(), [&](const QString& r) { return same_path(r, folder); }))
+            out.roots << folder;
+    return out;
+}
+
+ScanRoots _scan_roots() { return scan_roots_for(detect_desktop(), media_folders()); }
 
 QString program_folder() {
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();

@@ -19,8 +19,11 @@ struct ScanRoots {
 };
 // The desktop, then those of Documents, Downloads, OneDrive, 바탕 화면 and 문서 that exist
 // beside it (under the desktop's parent, which follows a redirected desktop).
+// Then the user's Pictures, Videos and Music folders (media_folders).
 ScanRoots _scan_roots();
 ScanRoots scan_roots_for(const QString& desktop);
+// The same followed by the given folders that are not there already.
+ScanRoots scan_roots_for(const QString& desktop, const QStringList& more);
 
 // The folder that holds the running executable.
 QString program_folder();

@@ -7,6 +7,7 @@
 
 #include "organizer/destination_rules.h"
 #include "organizer/folder_profile_index.h"
+#include "organizer/name_dates.h"
 #include "organizer/name_tokens.h"
 #include "fileops/safe_rename.h"
 #include "suggest/line_tools.h"
@@ -20,6 +21,8 @@ constexpr double SEARCH_TOP = 0.45;
 constexpr double SEARCH_KEYWORD_STEP = 0.06;
 constexpr double SEARCH_RANK_STEP = 0.02;
 constexpr int SEARCH_KEYWORDS = 3;
+// Learned folders that share only the file type sit below every rule and search score.
+constexpr double TYPE_ONLY_SHIFT = -2.0;
 
 }  // namespace
 
@@ -81,7 +84,7 @@ QList<Destination> merge_destinations(const QList<DestinationCandidate>& candida
         if (out.size() >= max_n) break;
         if (!source.isEmpty() && same_entry_path(c.path, source)) continue;
         if (!exists(c.path)) continue;
-        out.append({c.path, c.reason});
+        out.append({c.path, c.reason, c.score});
     }
     return out;
 }
@@ -90,10 +93,19 @@ DestinationRanking rank_destinations(const QString& filename, const QStringList&
                                      const QStringList& active_keywords, const FolderProfileIndex& index,
                                      const QString& desktop, const QString& source, int max_n,
                                      const FolderCheck& is_folder) {
+    RankOptions options;
+    options.is_folder = is_folder;
+    return rank_destinations(filename, keywords, active_keywords, index, desktop, source, max_n, options);
+}
+
+DestinationRanking rank_destinations(const QString& filename, const QStringList& keywords,
+                                     const QStringList& active_keywords, const FolderProfileIndex& index,
+                                     const QString& desktop, const QString& source, int max_n,
+                                     const RankOptions& options) {
     DestinationRanking ranking;
     // The learned step and the merge ask about the same folders: ask the file system once.
     QHash<QString, bool> known;
-    const FolderCheck& ask = folder_check_or_default(is_folder);
+    const FolderCheck& ask = folder_check_or_default(options.is_folder);
     const FolderCheck check = [&](const QString& path) {
         const auto it = known.constFind(path);
         return it != known.cend() ? *it : *known.insert(path, ask(path));
@@ -101,32 +113,40 @@ DestinationRanking rank_destinations(const QString& filename, const QStringList&
     const bool ready = index.ready();
     ranking.index_learning = !ready;
     if (max_n <= 0) return ranking;
+    const bool folder_item = !options.folder_item.isEmpty();
+    const int asked = folder_item ? 2 * max_n : max_n;
     const QStringList& search_keywords = active_keywords.isEmpty() ? keywords : active_keywords;
 
     QList<DestinationCandidate> candidates;
     if (ready) {
         try {
             const QString query = active_keywords.isEmpty() ? filename : active_keywords.join(u' ');
-            const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-            const QList<Recommendation> learned = index.recommend(query, 2 * max_n, now, check);
-            double best = 0;
-            for (const Recommendation& r : learned) best = std::max(best, r.score);
-            const double scale = best > 0 ? best : 1.0;
-            for (const Recommendation& r : learned)
-                candidates.append({r.path, r.score / scale, QStringLiteral("학습 · ") + r.reason});
+            const double now = options.now > 0 ? options.now : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+            const QList<Recommendation> learned = index.rank_learned(query, 2 * asked, now, check, name_date(filename));
+            // Each tier is normalised to its own best: by name, and by file type only.
+            double best_by_name = 0, best_by_type = 0;
+            for (const Recommendation& r : learned) {
+                double& best = r.by_name ? best_by_name : best_by_type;
+                best = std::max(best, r.score);
+            }
+            for (const Recommendation& r : learned) {
+                const double best = r.by_name ? best_by_name : best_by_type;
+                const double score = r.score / (best > 0 ? best : 1.0) + (r.by_name ? 0.0 : TYPE_ONLY_SHIFT);
+                candidates.append({r.path, score, QStringLiteral("학습 · ") + r.reason});
+            }
         } catch (...) {
             // A failing source only removes its own candidates.
         }
     }
     try {
-        for (const RuleCandidate& r : tav_recommendations(filename, desktop, max_n, check))
+        for (const RuleCandidate& r : tav_recommendations(filename, desktop, asked, check))
             candidates.append({r.path, RULE_SCALE * r.score, QStringLiteral("규칙매칭")});
     } catch (...) {
     }
     if (ready) {
         try {
             for (int k = 0; k < std::min<int>(SEARCH_KEYWORDS, int(search_keywords.size())); ++k) {
-                const QStringList found = index.search(search_keywords[k], max_n);
+                const QStringList found = index.search(search_keywords[k], asked);
                 for (int r = 0; r < found.size(); ++r)
                     candidates.append({found[r], SEARCH_TOP - SEARCH_KEYWORD_STEP * k - SEARCH_RANK_STEP * r,
                                        search_keywords[k]});
@@ -135,7 +155,15 @@ DestinationRanking rank_destinations(const QString& filename, const QStringList&
         }
     }
     try {
-        ranking.destinations = merge_destinations(candidates, source, max_n, check);
+        ranking.destinations = merge_destinations(candidates, source, asked, check);
+        if (folder_item) {
+            const QString item = entry_path_key(options.folder_item);
+            ranking.destinations.removeIf([&](const Destination& d) {
+                const QString key = entry_path_key(d.path);
+                return key == item || key.startsWith(item + QLatin1Char('/'));
+            });
+            ranking.destinations = ranking.destinations.mid(0, max_n);
+        }
     } catch (...) {
     }
     return ranking;

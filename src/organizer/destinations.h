@@ -29,6 +29,7 @@ struct DestinationCandidate {
 struct Destination {
     QString path;
     QString reason;  // "학습 · {tokens}", "규칙매칭" or the keyword that found it
+    double score = 0;  // what it was ranked by
 };
 
 struct DestinationRanking {
@@ -52,5 +53,26 @@ DestinationRanking rank_destinations(const QString& filename, const QStringList&
                                      const QStringList& active_keywords, const FolderProfileIndex& index,
                                      const QString& desktop, const QString& source, int max_n,
                                      const FolderCheck& is_folder = {});
+
+// How the organizer ranks one item beyond the plain ranking above.
+struct RankOptions {
+    // The item's full path when it is a folder: it can't go into itself, so it and its
+    // subfolders are no destinations, and a ranking twice as long fills their places.
+    QString folder_item;
+    // The time for the recency factor, in seconds since the epoch; 0 for the clock.
+    double now = 0;
+    // How folders are checked; the file system when empty.
+    FolderCheck is_folder;
+};
+
+// The ranking that the organizer window, the benchmarks and diagnostics share. Learned
+// folders that share only the file type with the item rank below every other candidate
+// (each tier normalised to its own best), so a folder matched by name, rule or keyword
+// always comes first; the learned step prefers folders of the year and month that the
+// item's name writes (see recommend_in_tables).
+DestinationRanking rank_destinations(const QString& filename, const QStringList& keywords,
+                                     const QStringList& active_keywords, const FolderProfileIndex& index,
+                                     const QString& desktop, const QString& source, int max_n,
+                                     const RankOptions& options);
 
 }  // namespace kelvora

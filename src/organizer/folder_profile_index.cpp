@@ -51,7 +51,7 @@ public:
             if (!folder || !visit_once(st, root)) continue;
             Listing& entries = listing_at(0);
             const quint32 old_key = cache_ ? cache_->find_root(root) : NO_CACHE_ENTRY;
-            if (folder->list(entries)) visit(*folder, root, 0, entries, ROOT_PARENT | quint32(r), old_key);
+            if (folder->list(entries)) visit(*folder, root, 0, entries, ROOT_PARENT | quint32(r), old_key, {}, {});
         }
     }
 
@@ -105,9 +105,11 @@ private:
     }
 
     // entries: the folder's listing; the folder is already marked visited. key: the
-    // folder as a parent in the new cache, old_key: in the loaded one (or none).
+    // folder as a parent in the new cache, old_key: in the loaded one (or none); date:
+    // the folder's own; dates_kind: the kind of its subfolders named by dates only (see
+    // FolderRecord).
     void visit(FolderHandle& folder, const QString& path, int level, const Listing& entries, quint32 key,
-               quint32 old_key) {
+               quint32 old_key, const NameDate& date, const QString& dates_kind) {
         Listing& child_entries = listing_at(level + 1);
         const bool below_limit = level + 1 <= max_depth_;
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -132,7 +134,11 @@ private:
             if (below_limit || !entry) handle = folder.open_entry(name_utf8, &st);
             if (!handle) st = folder.stat_entry(name_utf8);
             const quint32 record = quint32(folders.size());
-            folders.push_back({child, std::move(lower), level + 1, st.mtime});
+            const NameDate child_date = folder_date(name, date);
+            const bool named = names_a_kind(lower);
+            QString child_kind = named ? lower : dates_kind;
+            const qint32 parent = (key & ROOT_PARENT) ? -1 : qint32(key);
+            folders.push_back({child, std::move(lower), level + 1, st.mtime, child_date, child_kind, parent});
             links_.push_back({key, quint32(names_.size()), quint32(name_utf8.size())});
             names_.append(name_utf8);
 
@@ -142,7 +148,9 @@ private:
             const bool listed = handle && (descend || !cached) && handle->list(child_entries);
             if (!listed) child_entries.clear();
             profiles.push_back(cached ? reuse_profile(child_old_key) : build_profile(child_entries));
-            if (descend && listed) visit(*handle, child, level + 1, child_entries, record, child_old_key);
+            if (descend && listed)
+                visit(*handle, child, level + 1, child_entries, record, child_old_key, child_date,
+                      named ? child : child_kind);
         }
     }
 
@@ -261,7 +269,7 @@ std::optional<IndexTables> build_tables(Walker& walk, const std::atomic<bool>& s
         next[id] = offset;
         const quint32 df = state[id].df;
         if (df == 0) continue;
-        tables.terms.insert((*token_names)[id], {std::log(1.0 + n / (1.0 + double(df))), offset, df});
+        tables.terms.insert((*token_names)[id], {std::log(1.0 + n / (1.0 + double(df))), offset, df, quint32(id)});
         offset += df;
     }
     tables.postings.resize(occurrences.size());
@@ -288,6 +296,13 @@ std::optional<IndexTables> learn_folder_profiles(const QStringList& roots, int m
         unchanged = walk.cache_unchanged();
         if (!unchanged) encoded = walk.encode_cache(token_names);
         tables->folders = std::move(walk.folders);
+        for (size_t i = 0; i < tables->folders.size(); ++i)
+            if (!tables->folders[i].kind.isEmpty()) tables->kinds[tables->folders[i].kind].push_back(qint32(i));
+        tables->profiles.reserve(walk.profiles.size());
+        for (const ProfileSlice& p : walk.profiles) tables->profiles.push_back({p.first, p.size});
+        tables->counts.reserve(walk.counts.size());
+        for (const TokenCount& c : walk.counts) tables->counts.push_back({c.token, c.count});
+        tables->tokens = token_names;
     }
     if (stop.load(std::memory_order_relaxed)) return std::nullopt;
     if (!unchanged) write_profile_cache(cache_file, encoded);
@@ -305,6 +320,7 @@ void FolderProfileIndex::start(const QStringList& scan_roots, int max_depth) {
     running_ = true;
     roots_ = scan_roots;
     const QString cache_file = profile_cache_path();
+    cache_file_ = cache_file;
     worker_ = std::thread([this, scan_roots, max_depth, cache_file] {
         try {
             std::optional<IndexTables> tables = learn_folder_profiles(scan_roots, max_depth, cache_file, *lister_, stop_);
@@ -323,11 +339,19 @@ void FolderProfileIndex::start(const QStringList& scan_roots, int max_depth) {
 void FolderProfileIndex::stop() {
     stop_.store(true);
     if (worker_.joinable()) worker_.join();
+    std::lock_guard one_change(update_mutex_);
+    if (cache_writer_.joinable()) cache_writer_.join();
 }
 
 bool FolderProfileIndex::wait(int timeout_ms) const {
-    std::unique_lock lock(mutex_);
-    return finished_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !running_; });
+    {
+        std::unique_lock lock(mutex_);
+        if (!finished_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !running_; }))
+            return false;
+    }
+    std::lock_guard one_change(update_mutex_);
+    if (cache_writer_.joinable()) cache_writer_.join();
+    return true;
 }
 
 void FolderProfileIndex::publish(IndexTables&& tables) {

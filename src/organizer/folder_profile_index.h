@@ -18,6 +18,7 @@
 
 #include "organizer/folder_check.h"
 #include "organizer/folder_listing.h"
+#include "organizer/name_dates.h"
 #include "organizer/name_tokens.h"
 
 namespace kelvora {
@@ -38,6 +39,10 @@ struct FolderRecord {
     QString name;      // the folder's own name, lower case
     int depth = 0;     // 1 directly under a root
     double mtime = 0;  // seconds since the epoch, not following links; 0 when unreadable
+    NameDate date;     // the year and month its name or a parent folder's name gives
+    QString kind;      // folder_kind: its name, or for a name of dates the path of the
+                       // nearest folder above with a word in its name
+    qint32 parent = -1;  // the record of its parent folder; -1 under a root
 };
 
 struct Posting {
@@ -49,14 +54,31 @@ struct TermStats {
     double idf = 1.0;  // ln(1 + N / (1 + document frequency))
     quint32 first = 0;  // the token's posting list in IndexTables::postings
     quint32 size = 0;   // its length, the document frequency
+    quint32 id = 0;     // its position in IndexTables::tokens
 };
 
-// Published once at the end of a walk and never changed afterwards.
+// A folder's learned file profile: a run of (token id, count) in IndexTables::counts.
+struct ProfileRun {
+    quint32 first = 0;
+    quint32 size = 0;
+};
+struct ProfileCount {
+    quint32 token = 0;
+    quint32 count = 0;
+};
+
+// Published at the end of a walk and never changed afterwards: a change (a move
+// learned) publishes new tables made from these.
 struct IndexTables {
     std::vector<FolderRecord> folders;  // walk order; the position is the folder id
     QHash<QString, TermStats> terms;    // name tokens and extension tokens
     std::vector<Posting> postings;      // all posting lists back to back, each in folder order
     qint64 files = 0;                   // learned token occurrences, extension tokens included
+    QHash<QString, std::vector<qint32>> kinds;  // folder kind -> its folders, in walk order
+    // What the profiles were learned from, for changing one folder without a walk.
+    std::vector<QString> tokens;         // token id -> text
+    std::vector<ProfileRun> profiles;    // parallel to folders
+    std::vector<ProfileCount> counts;    // the runs back to back
 
     std::span<const Posting> postings_of(const TermStats& term) const {
         return {postings.data() + term.first, term.size};
@@ -73,6 +95,7 @@ struct Recommendation {
     QString path;
     double score = 0;  // positive
     QString reason;    // the one or two strongest matching tokens joined by "·", or "파일종류"
+    bool by_name = true;  // a name token matched, not only the file type (rank_learned)
 };
 
 // The learned ranking over published tables at the time now (seconds since the epoch):
@@ -82,10 +105,36 @@ struct Recommendation {
 QList<Recommendation> recommend_in_tables(const IndexTables& tables, const QString& filename, int top_n,
                                           double now, const FolderCheck& is_folder = {});
 
-// Walks the roots depth-first (records of depth 1 to max_depth + 1), reusing cached
-// profiles of folders whose modification time is unchanged, writes the new cache to
-// cache_file (failures ignored) and returns the tables. Returns nothing, and writes
-// nothing, when stop is raised on the way.
+// The organizer's learned ranking: the scores of recommend_in_tables for query as the
+// base, mended so that folders are ranked by names the way a person files:
+// - every folder that shares a name token comes before every folder that shares only
+//   the extension (by_name);
+// - a name token the tables don't know counts by its longest known beginning and end,
+//   and a known one also by its longest ending that names folders (유지보수계약서 →
+//   계약서), each at half weight;
+// - a number with a counter (12주차, 03월, 24년) counts only where a folder's own name
+//   holds it;
+// - a folder gains, at half weight, a query token it lacks when the folders of its kind
+//   (its name, or for folders named by dates the folder above them) commonly hold it: a
+//   new client's 계약서 folder takes contracts as the other clients' do, this month's
+//   payroll folder takes the papers the other months hold;
+// - a folder is weighed by the square of the share of the query's name tokens that it
+//   or the folders above it explain;
+// - item_date (the year and month the item's name writes): among folders matched by the
+//   same tokens, one of that year and month takes the best score among them, and every
+//   dated folder is weighed up (same) or down (other) by its date.
+QList<Recommendation> rank_learned(const IndexTables& tables, const QString& query, int top_n, double now,
+                                   const FolderCheck& is_folder, const NameDate& item_date);
+
+// The tables after the profile of one folder changed by delta (token -> added count,
+// negative to take away; counts never go below 0): its posting weights, the document
+// frequencies and inverse document frequencies of the tokens concerned, and files.
+IndexTables change_profile(const IndexTables& tables, qint32 folder, const QHash<QString, int>& delta);
+
+// The profile delta of one item placed in a folder: its first 8 name tokens and, for a
+// file, its extension token, each counted once per occurrence.
+QHash<QString, int> placement_tokens(const QString& item_name, bool is_dir);
+
 std::optional<IndexTables> learn_folder_profiles(const QStringList& roots, int max_depth, const QString& cache_file,
                                                  FolderLister& lister, const std::atomic<bool>& stop);
 
@@ -103,7 +152,8 @@ public:
     void start(const QStringList& scan_roots, int max_depth = DEFAULT_MAX_DEPTH);
     // Abandons a running walk and joins its thread; the index stays as it is.
     void stop();
-    // Waits up to timeout_ms for the walk to end; true when no walk is running.
+    // Waits up to timeout_ms for the walk to end; true when no walk is running. Also lets a
+    // cache rewrite after a learned move finish.
     bool wait(int timeout_ms) const;
     // The folders given to the first start(), in that order; empty before it.
     QStringList roots() const;
@@ -125,14 +175,29 @@ public:
     // The same at a chosen time with a chosen folder check.
     QList<Recommendation> recommend(const QString& filename, int top_n, double now,
                                     const FolderCheck& is_folder) const;
+    // The organizer's ranking (see rank_learned) on the published tables; empty while not ready.
+    QList<Recommendation> rank_learned(const QString& query, int top_n, double now, const FolderCheck& is_folder,
+                                       const NameDate& item_date) const;
 
     // The published tables, taken under the lock; null while not ready.
     std::shared_ptr<const IndexTables> tables() const;
 
+    // Learns at once that an item named item_name now lives in folder (it was moved
+    // there): the item's name tokens (the first 8) and, for a file, its extension token
+    // join the folder's profile; the tables are published anew and the folder's entry in
+    // the profile cache is rewritten with its present modification time. forget_placement
+    // takes them out again (the item was moved back). Both do nothing before the tables
+    // are published or for a folder that was not learned; they never throw.
+    void learn_placement(const QString& folder, const QString& item_name, bool is_dir);
+    void forget_placement(const QString& folder, const QString& item_name, bool is_dir);
+
 private:
     void publish(IndexTables&& tables);
+    void change_placement(const QString& folder, const QString& item_name, bool is_dir, int sign);
 
     std::shared_ptr<FolderLister> lister_;
+    QString cache_file_;
+    mutable std::mutex update_mutex_;  // one change at a time (readers never take it)
     mutable std::mutex mutex_;
     mutable std::condition_variable finished_cv_;
     std::shared_ptr<const IndexTables> tables_;
@@ -143,6 +208,7 @@ private:
     std::atomic<qint64> files_{0};
     std::atomic<bool> stop_{false};
     std::thread worker_;
+    mutable std::thread cache_writer_;  // rewrites the cache after a learned move
 };
 
 }  // namespace kelvora

@@ -276,6 +276,47 @@ QString ProfileCacheData::path_of(quint32 index) const {
     return parent.endsWith(u'/') ? parent + child : parent + u'/' + child;
 }
 
+bool update_cached_profile(const QString& file, const QString& path, double mtime,
+                           const QHash<QString, quint32>& profile) {
+    std::optional<ProfileCacheData> data = read_profile_cache(file);
+    if (!data) return false;
+    // The folder, found from its root name by name.
+    quint32 index = NO_CACHE_ENTRY;
+    for (size_t r = 0; r < data->roots.size() && index == NO_CACHE_ENTRY; ++r) {
+        const QString& root = data->roots[r];
+        const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+        if (!path.startsWith(prefix) || path.size() == prefix.size()) continue;
+        quint32 at = ROOT_PARENT | quint32(r);
+        for (const QString& part : path.mid(prefix.size()).split(u'/')) {
+            const QByteArray name = part.toUtf8();
+            at = data->find(at, std::string_view(name.constData(), size_t(name.size())));
+            if (at == NO_CACHE_ENTRY) break;
+        }
+        index = at;
+    }
+    if (index == NO_CACHE_ENTRY) return false;
+
+    QHash<QString, quint32> token_ids;
+    for (quint32 i = 0; i < data->tokens.size(); ++i) token_ids.insert(data->tokens[i], i);
+    ProfileSlice slice{quint32(data->counts.size()), 0};
+    for (auto it = profile.cbegin(); it != profile.cend(); ++it) {
+        auto id = token_ids.constFind(it.key());
+        if (id == token_ids.cend()) {
+            id = token_ids.insert(it.key(), quint32(data->tokens.size()));
+            data->tokens.push_back(it.key());
+        }
+        data->counts.push_back({*id, it.value()});
+        ++slice.size;
+    }
+    std::vector<CacheRecord> records;
+    records.reserve(data->folders.size());
+    for (quint32 i = 0; i < data->folders.size(); ++i) {
+        const CachedFolder& f = data->folders[i];
+        records.push_back({f.parent, data->name_of(f), i == index ? mtime : f.mtime, i == index ? slice : f.profile});
+    }
+    return write_profile_cache(file, encode_profile_cache(data->roots, data->tokens, data->counts, records));
+}
+
 QHash<QString, CachedProfile> profile_cache_map(const ProfileCacheData& data) {
     QHash<QString, CachedProfile> map;
     for (quint32 i = 0; i < data.folders.size(); ++i) {

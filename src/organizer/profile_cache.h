@@ -83,6 +83,12 @@ QByteArray encode_profile_cache(const std::vector<QString>& roots, const std::ve
 // Replaces the file atomically, creating its folder; false on any failure.
 bool write_profile_cache(const QString& file, const QByteArray& encoded);
 
+// Replaces the profile and modification time of the cached folder at path (written as
+// the walk writes paths) and rewrites the file; false when the file can't be read or
+// written or doesn't hold the folder.
+bool update_cached_profile(const QString& file, const QString& path, double mtime,
+                           const QHash<QString, quint32>& profile);
+
 // Path -> (modification time, token -> count), for inspection.
 struct CachedProfile {
     double mtime = 0;

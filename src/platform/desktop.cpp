@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 #include <system_error>
 
@@ -87,6 +88,16 @@ QString detect_desktop() {
     value = shell.value(QStringLiteral("Desktop")).toString();
 #endif
     return desktop_from_shell_value(value);
+}
+
+QStringList media_folders() {
+    QStringList out;
+    const QString home = QDir::cleanPath(QDir::homePath());
+    for (const auto kind : {QStandardPaths::PicturesLocation, QStandardPaths::MoviesLocation, QStandardPaths::MusicLocation}) {
+        const QString folder = QDir::cleanPath(QStandardPaths::writableLocation(kind));
+        if (!folder.isEmpty() && folder != home && QFileInfo(folder).isDir() && !out.contains(folder)) out << folder;
+    }
+    return out;
 }
 
 }  // namespace kelvora

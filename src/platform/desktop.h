@@ -23,6 +23,11 @@ QString detect_desktop();
 // "Desktop" under the home folder.
 QString desktop_from_shell_value(const QString& value);
 
+// The user's Pictures, Videos and Music folders that exist: the shell's known folders on
+// Windows, the XDG user folders (user-dirs.dirs) elsewhere. A folder that is the home
+// folder itself (where XDG points unused ones) is left out.
+QStringList media_folders();
+
 // Expands %NAME% references with the process environment (unknown names stay as written).
 QString expand_env_refs(const QString& text);
 

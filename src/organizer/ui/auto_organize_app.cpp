@@ -589,21 +589,11 @@ void AutoOrganizeApp::clear_recommendations() {
 void AutoOrganizeApp::_refresh_recs(const QString& name, const QStringList& keywords) {
     clear_recommendations();
     retry_->stop();
-    // A folder can't go into itself: it and its subfolders leave the list, and a longer
-    // ranking fills the places they leave.
-    const bool folder_item = current_ && current_->is_dir && current_->name == name;
-    DestinationRanking ranking =
-        index_ ? rank_destinations(name, keywords, active_keywords(), *index_, desktop_, source_,
-                                   folder_item ? 2 * max_n_ : max_n_)
+    RankOptions options;
+    if (current_ && current_->is_dir && current_->name == name) options.folder_item = current_->path;
+    const DestinationRanking ranking =
+        index_ ? rank_destinations(name, keywords, active_keywords(), *index_, desktop_, source_, max_n_, options)
                : DestinationRanking{};
-    if (folder_item) {
-        const QString item = entry_path_key(current_->path);
-        ranking.destinations.removeIf([&](const Destination& d) {
-            const QString key = entry_path_key(d.path);
-            return key == item || key.startsWith(item + QLatin1Char('/'));
-        });
-        ranking.destinations = ranking.destinations.mid(0, max_n_);
-    }
     // Same-named folders are told apart by their place; the tooltip has the whole path and reason.
     QStringList paths;
     for (const Destination& found : ranking.destinations) paths << found.path;
@@ -937,6 +927,8 @@ void AutoOrganizeApp::move_entries(const FolderEntries& entries, const QString& 
             continue;
         }
         moved << item.path;
+        // The next item's ranking already knows where this one went.
+        if (index_) index_->learn_placement(folder, QFileInfo(result.target).fileName(), item.is_dir);
         // Moved, but part of the original could not be removed: the complete copy counts as
         // the move, and the user learns what is left where.
         if (result.status == MoveStatus::MovedLeavingRemains) show_warning(window_, "경고", result.error);
@@ -1049,7 +1041,17 @@ bool AutoOrganizeApp::drag_event(QTreeWidget* view, QEvent* event) {
 }
 
 RevertTally AutoOrganizeApp::_revert_hist(const QList<int>& records) {
-    return history_._revert_hist(records, hooks_.moves);
+    // The index forgets what it learned from each move that goes back.
+    QList<std::pair<int, bool>> active;  // record, item is a folder
+    for (const int i : records)
+        if (i >= 0 && i < history_.records().size() && !history_.records()[i].undone)
+            active.append({i, QFileInfo(history_.records()[i].dest).isDir()});
+    const RevertTally tally = history_._revert_hist(records, hooks_.moves);
+    for (const auto& [i, is_dir] : active) {
+        const QFileInfo was(history_.records()[i].dest);
+        if (index_ && history_.records()[i].undone) index_->forget_placement(was.path(), was.fileName(), is_dir);
+    }
+    return tally;
 }
 
 void AutoOrganizeApp::_undo() {
