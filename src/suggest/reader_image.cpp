@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/regular_file.h"
 #include "suggest/ocr.h"
 #include "suggest/reader_api.h"
 #include "suggest/reader_common.h"
@@ -21,7 +22,9 @@ constexpr int DECODE_LIMIT_MB = 512;
 }  // namespace
 
 QImage load_image_bounded(const QString& path) {
-    QImageReader reader(path);
+    const std::unique_ptr<QFile> file = open_regular_file(path);
+    if (!file) return QImage();
+    QImageReader reader(file.get());
     reader.setAllocationLimit(DECODE_LIMIT_MB);
     reader.setAutoTransform(true);  // photos come upright, as the camera saw them
     const QSize size = reader.size();

@@ -1,10 +1,9 @@
 // Plain text: the first 4096 characters in the first encoding that decodes them strictly.
 
-#include <QFile>
-
 #include "suggest/line_tools.h"
 #include "suggest/reader_api.h"
 #include "suggest/reader_common.h"
+#include "suggest/reader_streams.h"
 #include "suggest/text_decode.h"
 
 namespace kelvora {
@@ -30,10 +29,9 @@ std::optional<QString> read_start(const QByteArray& head, bool whole_file, const
 
 std::optional<QString> extract_from_txt(const QString& filepath) {
     try {
-        QFile file(filepath);
-        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        QByteArray head = file.read(MAX_BYTES + 1);
-        if (file.error() != QFileDevice::NoError) return std::nullopt;
+        std::optional<QByteArray> read = read_file_head(filepath, MAX_BYTES + 1);
+        if (!read) return std::nullopt;
+        QByteArray head = std::move(*read);
         const bool whole_file = head.size() <= MAX_BYTES;
         head.truncate(MAX_BYTES);
         for (const char* encoding : {"utf-8", "cp949", "euc-kr", "utf-16"}) {

@@ -1,14 +1,15 @@
 #include "suggest/suggestion_pipeline.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
 
 #include "naming/name_composer.h"
+#include "platform/regular_file.h"
 #include "suggest/line_tools.h"
 #include "suggest/reader_api.h"
+#include "suggest/reader_streams.h"
 #include "suggest/vocabulary.h"
 
 namespace kelvora {
@@ -23,8 +24,7 @@ QString file_name_of(const QString& path) {
 // An HWPX document saved under the old ".hwp" extension is a ZIP package, whose compressed
 // bytes the HWP reader's raw scan would take for text.
 bool is_zip_package(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("PK\x03\x04");
+    return read_file_head(path, 4) == QByteArrayLiteral("PK\x03\x04");
 }
 
 QString strip_underscores(const QString& text) { return strip_chars(text, u"_"); }
@@ -105,6 +105,9 @@ std::optional<QString> finish_suggestion(const QString& suggested, const QString
 
 std::optional<QString> extract_suggested_filename(const QString& filepath) {
     try {
+        // A FIFO or device with a document's extension has nothing to read, and reading it
+        // could wait forever.
+        if (!is_regular_file(filepath)) return std::nullopt;
         const QString ext = split_name(file_name_of(filepath), false).ext.toLower();
         DocumentReader reader = reader_for_extension(ext);
         if (ext == QStringLiteral(".hwp") && is_zip_package(filepath)) reader = extract_from_hwpx;

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "platform/fs_path.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -120,6 +123,18 @@ QString write_text_pdf(const QString& path, const QList<QPair<QString, int>>& li
         y += size * 2 + 8;
     }
     return path;
+}
+
+QString renameToRawName(const QString& path, const QByteArray& name) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    Q_UNUSED(name);
+    return {};
+#else
+    const QByteArray target = QFile::encodeName(QFileInfo(path).absolutePath()) + '/' + name;
+    if (::rename(QFile::encodeName(path).constData(), target.constData()) != 0) return {};
+    return kelvora::decode_native_name(target);
+#endif
 }
 
 QString corpusDir() {

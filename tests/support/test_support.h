@@ -64,6 +64,11 @@ bool releaseFifo(const QString& path);
 bool finishesDespiteFifo(const std::function<void()>& work, const QString& fifo,
                          std::chrono::milliseconds limit = std::chrono::seconds(5));
 
+// Renames the file at `path` to the raw bytes `name` in the same folder (a name that need
+// not be UTF-8, such as "a\xff.txt"); returns the new path as the program spells it (each
+// undecodable byte kept as U+DC80..U+DCFF), or an empty string where that cannot be done.
+QString renameToRawName(const QString& path, const QByteArray& name);
+
 // The sample documents folder, or an empty string when it is not there.
 QString corpusDir();
 
