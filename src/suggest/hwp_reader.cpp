@@ -246,7 +246,9 @@ qsizetype string_property_length(const QByteArray& data, qsizetype at) {
 // tables cannot be trusted to say where they are, nor its header to say that it is one.
 QByteArray without_container_structures(QByteArray data) {
     static const QByteArray kCompoundSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    static const QByteArray kFileHeaderSignature("HWP Document File");
+    // HWP 5's file header stream: the signature padded with NULs (the older format's own
+    // header, "HWP Document File V3.00", is followed by the document's summary).
+    static const QByteArray kFileHeaderSignature("HWP Document File\0", 18);
     constexpr qsizetype FILE_HEADER_BYTES = 256, MINI_SECTOR = 64;
     const bool compound = data.startsWith(kCompoundSignature);
     const quint16 shift = le16_at(data, 30);

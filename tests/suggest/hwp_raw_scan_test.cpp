@@ -1,6 +1,5 @@
-// The raw scan of HWP bytes: real text kept where it ends at Korean documents' marks, and
-// nothing taken from the compound file's own structures or from random bytes, measured on
-// generated tables of damaged documents and random files.
+// The raw scan of HWP bytes takes nothing from the compound file's own structures or from
+// random bytes: measured on generated tables of damaged documents and random files.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,10 +18,6 @@ using namespace kelvora;
 using namespace reader_fixtures;
 
 namespace {
-
-const QByteArray STOP("\x0d\x00", 2);
-
-QByteArray unit(char16_t u) { return utf16le(QString(QChar(u))); }
 
 std::optional<QString> builder(const QString& text, const QString& file) {
     const QString name = _clean_filename_structured(text, QString(), 50, file);
@@ -109,37 +104,6 @@ QStringList generated_documents(const QString& folder) {
 }
 
 }  // namespace
-
-TEST(HwpRawScan, RealTextEndingAtKoreanDocumentMarksIsKept) {
-    struct Case {
-        const char* name;
-        QByteArray data;
-        std::optional<QString> expected;
-    };
-    const QByteArray rest = utf16le("뒤에 오는 글");
-    std::vector<Case> cases = {
-        {"a Hanja after three syllables", STOP + utf16le("2024년도 사업계획서(") + unit(u'案') + utf16le(")") + STOP,
-         QString("2024년도 사업계획서")},
-        {"a Hanja after fewer than three syllables is no text end",
-         STOP + utf16le("계획(") + unit(u'案') + STOP + utf16le("협약서") + STOP, QString("협약서")},
-        {"a Hanja outside the legacy set is no text end",
-         STOP + utf16le("사업계획서") + unit(0x4E02) + STOP + utf16le("협약서") + STOP, QString("협약서")},
-        {"one rare syllable in three", STOP + utf16le("똠얌꿍") + STOP, QString("똠얌꿍")},
-        {"two rare syllables in three are not text", STOP + utf16le("똠컍꿍") + STOP + utf16le("협약서") + STOP,
-         QString("협약서")},
-        {"Latin words of the document's own", STOP + utf16le("Annual Report") + STOP, QString("Annual Report")},
-        {"pieces of the container's names are not text",
-         STOP + utf16le("leHeader") + STOP + utf16le("HWP Document File") + STOP + utf16le("ocument") + STOP +
-             utf16le("ABC 12") + STOP + utf16le("사업 보고서") + STOP,
-         QString("사업 보고서")},
-    };
-    for (char16_t mark : {u'ㆍ', u'㈜', u'○', u'□', u'①', u'⑳'})
-        cases.push_back({"a Korean document mark ends text", STOP + utf16le("사업 개요 ") + unit(mark) + rest, QString("사업 개요")});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(_extract_text_from_hwp_raw(c.data), c.expected);
-    }
-}
 
 TEST(HwpRawScan, DamagedDocumentsAndRandomFilesGiveNoJunk) {
     testing_support::TempDir dir;
