@@ -125,6 +125,10 @@ QString write_text_pdf(const QString& path, const QList<QPair<QString, int>>& li
     return path;
 }
 
+QStringList entryNames(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 QString renameToRawName(const QString& path, const QByteArray& name) {
 #ifdef Q_OS_WIN
     Q_UNUSED(path);

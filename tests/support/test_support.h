@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -48,6 +49,8 @@ private:
 };
 
 QByteArray readFile(const QString& path);
+// The names of every entry in a folder, hidden ones included, sorted.
+QStringList entryNames(const QString& folder);
 bool setModified(const QString& path, const QDateTime& when);
 // A one-page A4 PDF (72 dpi, Noto Sans CJK KR) with one line of text per entry, drawn from
 // the top at its pixel size; returns the path.

@@ -666,6 +666,7 @@ void AutoOrganizeApp::_move() {
     if (!ask_yes_no(window_, "이동 확인", question)) return;
 
     const MoveResult moved = history_.move(item.path, source_, dest_, hooks_.moves);
+    if (!moved.notice.isEmpty()) show_info(window_, "알림", moved.notice);
     if (!moved.arrived()) {
         show_error(window_, "오류", kind + QStringLiteral(" 이동 실패:\n") + T(moved.error));  // the reason translated on its own
         return;
