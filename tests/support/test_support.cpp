@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -22,6 +23,11 @@
 namespace testing_support {
 
 TempDir::TempDir() : dir_(QDir::tempPath() + "/kelvora-test-XXXXXX") {}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    if (dir_.isValid()) std::filesystem::remove_all(kelvora::to_fs_path(dir_.path()), ignored);
+}
 
 QString TempDir::path(const QString& relative) const { return dir_.filePath(relative); }
 

@@ -19,6 +19,9 @@ namespace testing_support {
 class TempDir {
 public:
     TempDir();
+    ~TempDir();  // removes names that are no UTF-8 too, which QTemporaryDir cannot
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     QString path() const { return dir_.path(); }
     QString path(const QString& relative) const;
     // Writes a file (creating parent folders); returns its full path.
