@@ -4,12 +4,20 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <vector>
 
+#include "fileops/move_leftovers.h"
+#include "fileops/safe_rename.h"
 #include "platform/folder_entry.h"
 #include "platform/fs_path.h"
-#include "fileops/safe_rename.h"
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace kelvora {
 
@@ -66,17 +74,92 @@ bool tally_tree(const fs::path& p, TreeTally& tally) {
     }
 }
 
-// Copies one entry (a folder with all its contents) to `to`, which must not exist. Files
-// and folders keep their modification times; links are copied as links.
-bool copy_tree(const fs::path& from, const fs::path& to, const MoveHooks& hooks, QString* error) {
+// What a file or folder of the original looked like before it was copied: its size and
+// last-write time, and on Unix its identity and status-change time too (a file replaced by
+// a new one under its name, or written with its time set back). A file written to while
+// the copy runs may keep its size, but not all of these.
+struct Stamp {
+    fs::path path;
+    std::uintmax_t size = 0;
+    fs::file_time_type modified = {};
+    qint64 identity[4] = {};
+    bool operator==(const Stamp&) const = default;
+};
+
+std::optional<Stamp> stamp_of(const fs::path& p) {
     std::error_code ec;
-    switch (type_of(from)) {
+    Stamp stamp{p};
+    stamp.modified = fs::last_write_time(p, ec);
+    if (ec) return std::nullopt;
+    if (type_of(p) == fs::file_type::regular) stamp.size = fs::file_size(p, ec);
+    if (ec) return std::nullopt;
+#ifndef Q_OS_WIN
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return std::nullopt;
+    stamp.identity[0] = qint64(st.st_dev);
+    stamp.identity[1] = qint64(st.st_ino);
+    stamp.identity[2] = qint64(st.st_ctim.tv_sec);
+    stamp.identity[3] = qint64(st.st_ctim.tv_nsec);
+#endif
+    return stamp;
+}
+
+using Stamps = std::vector<Stamp>;
+
+bool unchanged(const Stamps& stamps) {
+    return std::all_of(stamps.begin(), stamps.end(), [](const Stamp& s) { return stamp_of(s.path) == s; });
+}
+
+QString changed_during_move() { return QStringLiteral("원본이 이동 중에 변경됨"); }
+
+QString partial_copy_left(const QString& reason, const QString& copy) {
+    return QStringLiteral("%1\n복사하다 만 임시 복사본이 남아 있습니다: %2").arg(reason, display_name(copy));
+}
+
+// The reason a copy failed. A full disk shows as "no space" or, where the library takes a
+// short write for an input/output error, as that error with less room left than the file
+// needs.
+QString copy_failure(const std::error_code& ec, const fs::path& from, const fs::path& to) {
+#ifdef EDQUOT
+    const bool quota = ec == std::error_code(EDQUOT, std::generic_category());
+#else
+    const bool quota = false;
+#endif
+    const bool full = ec == std::errc::no_space_on_device || quota ||
+                      (ec == std::errc::io_error && [&] {
+                          std::error_code ignored;
+                          const std::uintmax_t needed = fs::file_size(from, ignored);
+                          const fs::space_info room = fs::space(to.parent_path(), ignored);
+                          return !ignored && room.available < needed;
+                      }());
+    return full ? QStringLiteral("대상 디스크 공간이 부족함") : reason_of(ec);
+}
+
+// Copies one entry (a folder with all its contents) to `to`, which must not exist. Files
+// and folders keep their modification times; links are copied as links. Each file and
+// folder of the original is stamped before it is copied.
+bool copy_tree(const fs::path& from, const fs::path& to, const MoveHooks& hooks, Stamps& stamps, QString* error) {
+    std::error_code ec;
+    const fs::file_type type = type_of(from);
+    if (type == fs::file_type::regular || type == fs::file_type::directory) {
+        std::optional<Stamp> stamp = stamp_of(from);
+        if (!stamp) {
+            *error = not_found();
+            return false;
+        }
+        stamps.push_back(std::move(*stamp));
+    }
+    switch (type) {
     case fs::file_type::regular:
         if (hooks.copy_file && !hooks.copy_file(from_fs_path(from))) {
             *error = QStringLiteral("복사 중단: %1").arg(from_fs_path(from));
             return false;
         }
-        fs::copy_file(from, to, fs::copy_options::none, ec);
+        if (hooks.copy_error) ec = hooks.copy_error(from_fs_path(from));
+        if (ec || (!fs::copy_file(from, to, fs::copy_options::none, ec) && ec)) {
+            *error = copy_failure(ec, from, to);
+            return false;
+        }
         break;
     case fs::file_type::symlink: fs::copy_symlink(from, to, ec); break;
     case fs::file_type::directory: {
@@ -85,7 +168,7 @@ bool copy_tree(const fs::path& from, const fs::path& to, const MoveHooks& hooks,
             break;
         }
         for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
-            if (!copy_tree(it->path(), to / it->path().filename(), hooks, error)) return false;
+            if (!copy_tree(it->path(), to / it->path().filename(), hooks, stamps, error)) return false;
         break;
     }
     case fs::file_type::not_found: *error = not_found(); return false;
@@ -94,7 +177,7 @@ bool copy_tree(const fs::path& from, const fs::path& to, const MoveHooks& hooks,
         *error = QStringLiteral("복사할 수 없는 항목: %1").arg(from_fs_path(from));
         return false;
     }
-    if (!ec && type_of(from) != fs::file_type::symlink) {
+    if (!ec && type != fs::file_type::symlink) {
         const fs::file_time_type modified = fs::last_write_time(from, ec);
         if (!ec) fs::last_write_time(to, modified, ec);
     }
@@ -129,9 +212,10 @@ bool remove_tree(const fs::path& p, const MoveHooks& hooks, QString* failed_path
     return ec ? fail(reason_of(ec)) : true;
 }
 
-void discard(const fs::path& p) {
+// Removes a copy of ours; false when some of it stays.
+bool discard(const fs::path& p, const MoveHooks& hooks) {
     QString ignored_path, ignored_error;
-    remove_tree(p, {}, &ignored_path, &ignored_error);
+    return remove_tree(p, hooks, &ignored_path, &ignored_error) || type_of(p) == fs::file_type::not_found;
 }
 
 // Renames `from` into folder under wanted_name or the next free name, never over an entry.
@@ -165,27 +249,31 @@ fs::path temporary_in(const QString& folder) {
 }
 
 // The move across volumes: copy to a temporary name beside the target, check the copy, put
-// it in place, and only then remove the original.
+// it in place, and only then remove the original, unless the original changed meanwhile.
 MoveResult copy_and_remove(const QString& item, const QString& folder, const QString& wanted_name, bool is_folder,
                            const MoveHooks& hooks) {
     const fs::path source = to_fs_path(item);
     const fs::path temporary = temporary_in(folder);
+    CopyRecord record(from_fs_path(temporary), item);
+    // A failure before the original goes: the copy goes too, or the user learns where it is.
+    const auto fail = [&](const QString& reason, const fs::path& copy) {
+        if (discard(copy, hooks)) return MoveResult{MoveStatus::Failed, {}, reason};
+        record.keep();
+        return MoveResult{MoveStatus::Failed, {}, partial_copy_left(reason, from_fs_path(copy))};
+    };
     QString error;
-    if (!copy_tree(source, temporary, hooks, &error)) {
-        discard(temporary);
-        return {MoveStatus::Failed, {}, error};
-    }
+    Stamps stamps;
+    if (!copy_tree(source, temporary, hooks, stamps, &error)) return fail(error, temporary);
     TreeTally original, copy;
-    if (!tally_tree(source, original) || !tally_tree(temporary, copy) || !(original == copy)) {
-        discard(temporary);
-        return {MoveStatus::Failed, {}, QStringLiteral("복사본이 원본과 다릅니다")};
-    }
+    if (!tally_tree(source, original) || !tally_tree(temporary, copy) || !(original == copy))
+        return fail(QStringLiteral("복사본이 원본과 다릅니다"), temporary);
+    if (!unchanged(stamps)) return fail(changed_during_move(), temporary);
     RenameResult last;
     MoveResult placed = place(from_fs_path(temporary), folder, wanted_name, is_folder, hooks, &last);
-    if (!placed.arrived()) {
-        discard(temporary);
-        return placed;
-    }
+    if (!placed.arrived()) return fail(placed.error, temporary);
+    // Looked at once more right before the original goes: a change since the first look
+    // takes back the copy, which is ours under its new name.
+    if (!unchanged(stamps)) return fail(changed_during_move(), to_fs_path(placed.target));
     QString failed_path;
     if (!remove_tree(source, hooks, &failed_path, &error)) {
         placed.status = MoveStatus::MovedLeavingRemains;
@@ -222,12 +310,15 @@ MoveResult move_item(const QString& item, const QString& folder, const QString& 
     if (same_entry_path(real_parent, real_folder))
         return {MoveStatus::Failed, {}, QStringLiteral("이미 그 폴더 안에 있음")};
 
-    if (!hooks.force_copy) {
-        RenameResult last;
-        const MoveResult moved = place(item, folder, wanted_name, is_folder, hooks, &last);
-        if (moved.arrived() || !last.cross_volume) return moved;
-    }
-    return copy_and_remove(item, folder, wanted_name, is_folder, hooks);
+    // Temporary copies that earlier moves into this folder left behind go first.
+    const QString notice = leftover_notice(sweep_move_leftovers(folder).kept);
+    MoveResult moved;
+    RenameResult last;
+    if (!hooks.force_copy) moved = place(item, folder, wanted_name, is_folder, hooks, &last);
+    if (hooks.force_copy || (!moved.arrived() && last.cross_volume))
+        moved = copy_and_remove(item, folder, wanted_name, is_folder, hooks);
+    moved.notice = notice;
+    return moved;
 }
 
 }  // namespace kelvora

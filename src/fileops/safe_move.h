@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <system_error>
 
 
 namespace kelvora {
@@ -26,6 +27,9 @@ struct MoveResult {
     MoveStatus status = MoveStatus::Failed;
     QString target;  // the full path the item received (empty when Failed)
     QString error;   // the reason (Failed) or what remains where (MovedLeavingRemains)
+    // Besides the move: temporary copies of earlier unfinished moves into the folder that
+    // were kept, told once (see move_leftovers.h); empty when there is nothing to tell.
+    QString notice = {};
     bool arrived() const { return status != MoveStatus::Failed; }
 };
 
@@ -36,7 +40,11 @@ struct MoveHooks {
     std::function<void(const QString& target)> before_place;
     // Called before each file is copied; false makes that copy fail.
     std::function<bool(const QString& file)> copy_file;
-    // Called before each entry of the original is removed after a copy; false keeps it.
+    // Called before each file is copied; an error it gives fails that copy as if the file
+    // system had reported it (a full disk, say).
+    std::function<std::error_code(const QString& file)> copy_error;
+    // Called before each entry of the original is removed after a copy, and of a copy
+    // removed after a failure; false keeps it.
     std::function<bool(const QString& path)> remove_entry;
 };
 
@@ -45,8 +53,10 @@ struct MoveHooks {
 // the move. A rename where the file system allows it; across volumes a copy (timestamps
 // kept) to a hidden temporary name in folder, checked, put in place, and only then the
 // original removed. Fails, with nothing changed, for a missing item, a folder moved into
-// itself or one of its subfolders, an item that is already in folder, and any failure
-// before the copy is in place (a partial copy is removed).
+// itself or one of its subfolders, an item that is already in folder, an original that
+// changed while it was copied ("원본이 이동 중에 변경됨"), and any failure before the copy
+// is in place (a partial copy is removed, or the error says where it remains). A move first
+// sweeps folder of leftovers of earlier unfinished moves (move_leftovers.h).
 MoveResult move_item(const QString& item, const QString& folder, const QString& wanted_name,
                      const MoveHooks& hooks = {});
 

@@ -2,7 +2,8 @@
 
 #include "suggest/pdf_render.h"
 
-#include <QFile>
+#include "platform/regular_file.h"
+#include "suggest/reader_streams.h"
 
 #include <cmath>
 #include <condition_variable>
@@ -98,14 +99,6 @@ private:
     fz_context* ctx_ = nullptr;
 };
 
-QByteArray native_name(const QString& path) {
-#ifdef Q_OS_WIN
-    return path.toUtf8();  // MuPDF opens UTF-8 names on Windows
-#else
-    return QFile::encodeName(path);
-#endif
-}
-
 using Clock = std::chrono::steady_clock;
 
 // A cookie whose abort flag is raised from a thread of its own when the deadline passes;
@@ -181,7 +174,11 @@ public:
             failure_ = ReadFailure::corrupt;
             return;
         }
-        const QByteArray name = native_name(path);
+        const QByteArray name = document_file_name(path);
+        if (name.isEmpty()) {
+            failure_ = ReadFailure::cannot_open;
+            return;
+        }
         bool failed = false;
         fz_var(failed);
         fz_try(ctx_) {
@@ -196,7 +193,7 @@ public:
             }
         }
         fz_catch(ctx_) failed = true;
-        if (!doc_) failure_ = QFile::exists(path) ? ReadFailure::corrupt : ReadFailure::cannot_open;
+        if (!doc_) failure_ = is_regular_file(path) ? ReadFailure::corrupt : ReadFailure::cannot_open;
         else if (failed) failure_ = ReadFailure::corrupt;
     }
     ~Page1() {

@@ -2,7 +2,7 @@
 
 #include "suggest/pdf_render.h"
 
-#include <QFile>
+#include "suggest/reader_streams.h"
 
 #include <cmath>
 #include <memory>
@@ -29,16 +29,12 @@ QString to_qstring(const poppler::ustring& text) {
 
 std::unique_ptr<poppler::document> open_document(const QString& path, ReadFailure& failure) {
     silence_poppler_once();
-    if (!QFile::exists(path)) {
+    const QByteArray name = document_file_name(path);
+    if (name.isEmpty()) {
         failure = ReadFailure::cannot_open;
         return nullptr;
     }
-#ifdef Q_OS_WIN
-    const std::string name = path.toStdString();  // Poppler opens UTF-8 names on Windows
-#else
-    const std::string name = QFile::encodeName(path).toStdString();
-#endif
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(name));
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(name.toStdString()));
     if (!doc) failure = ReadFailure::corrupt;
     return doc;
 }

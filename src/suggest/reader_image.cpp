@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/regular_file.h"
 #include "suggest/format_structure.h"
 #include "suggest/line_tools.h"
 #include "suggest/ocr.h"
@@ -25,7 +26,9 @@ constexpr int DECODE_LIMIT_MB = 512;
 }  // namespace
 
 QImage load_image_bounded(const QString& path) {
-    QImageReader reader(path);
+    const std::unique_ptr<QFile> file = open_regular_file(path);
+    if (!file) return QImage();
+    QImageReader reader(file.get());
     reader.setAllocationLimit(DECODE_LIMIT_MB);
     reader.setAutoTransform(true);  // photos come upright, as the camera saw them
     const QSize size = reader.size();

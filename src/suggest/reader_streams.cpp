@@ -10,6 +10,9 @@
 
 #include <QFile>
 
+#include "platform/fs_path.h"
+#include "platform/regular_file.h"
+
 #include <mutex>
 
 #include <zip.h>
@@ -206,6 +209,10 @@ std::unique_ptr<StreamContainer> open_zip_container(const QString& path, ReadFai
     int error = 0;
     zip_t* archive = nullptr;
 #ifdef Q_OS_WIN
+    if (!is_regular_file(path)) {
+        set_failure(failure, ReadFailure::cannot_open);
+        return nullptr;
+    }
     zip_error_t zerr;
     zip_error_init(&zerr);
     if (zip_source_t* src = zip_source_win32w_create(reinterpret_cast<const wchar_t*>(path.utf16()), 0, -1, &zerr)) {
@@ -215,7 +222,10 @@ std::unique_ptr<StreamContainer> open_zip_container(const QString& path, ReadFai
     error = zip_error_code_zip(&zerr);
     zip_error_fini(&zerr);
 #else
-    archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (const QByteArray name = document_file_name(path); !name.isEmpty())
+        archive = zip_open(name.constData(), ZIP_RDONLY, &error);
+    else
+        error = ZIP_ER_OPEN;
 #endif
     if (!archive) {
         set_failure(failure, (error == ZIP_ER_NOENT || error == ZIP_ER_OPEN || error == ZIP_ER_READ)
@@ -229,12 +239,8 @@ std::unique_ptr<StreamContainer> open_zip_container(const QString& path, ReadFai
 std::unique_ptr<StreamContainer> open_ole_container(const QString& path, ReadFailure* failure) {
     init_gsf_once();
     GError* error = nullptr;
-#ifdef Q_OS_WIN
-    const QByteArray name = path.toUtf8();  // GLib file names are UTF-8 on Windows
-#else
-    const QByteArray name = QFile::encodeName(path);
-#endif
-    GsfInput* input = gsf_input_stdio_new(name.constData(), &error);
+    const QByteArray name = document_file_name(path);
+    GsfInput* input = name.isEmpty() ? nullptr : gsf_input_stdio_new(name.constData(), &error);
     if (!input) {
         if (error) g_error_free(error);
         set_failure(failure, ReadFailure::cannot_open);
@@ -251,11 +257,20 @@ std::unique_ptr<StreamContainer> open_ole_container(const QString& path, ReadFai
 }
 
 std::optional<QByteArray> read_file_head(const QString& path, qint64 max_bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray data = file.read(max_bytes);
-    if (data.isNull() && file.error() != QFileDevice::NoError) return std::nullopt;
+    const std::unique_ptr<QFile> file = open_regular_file(path);
+    if (!file) return std::nullopt;
+    QByteArray data = file->read(max_bytes);
+    if (file->error() != QFileDevice::NoError) return std::nullopt;
     return data;
+}
+
+QByteArray document_file_name(const QString& path) {
+    if (!is_regular_file(path)) return {};
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return encode_native_path(path);
+#endif
 }
 
 }  // namespace kelvora

@@ -48,7 +48,13 @@ std::unique_ptr<StreamContainer> open_zip_container(const QString& path, ReadFai
 std::unique_ptr<StreamContainer> open_ole_container(const QString& path, ReadFailure* failure = nullptr);
 
 // The first `max_bytes` bytes of a file (fewer when it is shorter); nothing when it cannot
-// be read.
+// be read or is not a regular file.
 std::optional<QByteArray> read_file_head(const QString& path, qint64 max_bytes);
+
+// The name under which a document library opens `path`: the system's own bytes, those of a
+// name that is no valid UTF-8 included (UTF-8 on Windows, where these libraries take UTF-8
+// names). Empty, which no library opens, when `path` is not a regular file: a FIFO or a
+// device given a document's extension must not block its reader.
+QByteArray document_file_name(const QString& path);
 
 }  // namespace kelvora

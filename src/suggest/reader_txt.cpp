@@ -2,13 +2,13 @@
 // a title the text marks as one (heading, bracketed title, subject field, a short first
 // line set apart), else the name builder over the whole start.
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include "suggest/format_structure.h"
 #include "suggest/line_tools.h"
 #include "suggest/reader_api.h"
 #include "suggest/reader_common.h"
+#include "suggest/reader_streams.h"
 #include "suggest/text_decode.h"
 
 namespace kelvora {
@@ -33,10 +33,9 @@ std::optional<QString> read_start(const QByteArray& head, bool whole_file, const
 }  // namespace
 
 std::optional<QString> _read_text_start(const QString& filepath) {
-    QFile file(filepath);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray head = file.read(MAX_BYTES + 1);
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    std::optional<QByteArray> read = read_file_head(filepath, MAX_BYTES + 1);
+    if (!read) return std::nullopt;
+    QByteArray head = std::move(*read);
     const bool whole_file = head.size() <= MAX_BYTES;
     head.truncate(MAX_BYTES);
     for (const char* encoding : {"utf-8", "cp949", "euc-kr", "utf-16"}) {

@@ -1,15 +1,16 @@
 #include "suggest/suggestion_pipeline.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
 
 #include "naming/name_composer.h"
+#include "platform/regular_file.h"
 #include "suggest/line_tools.h"
 #include "suggest/name_guard.h"
 #include "suggest/reader_api.h"
+#include "suggest/reader_streams.h"
 #include "suggest/vocabulary.h"
 
 namespace kelvora {
@@ -24,8 +25,7 @@ QString file_name_of(const QString& path) {
 // An HWPX document saved under the old ".hwp" extension is a ZIP package, whose compressed
 // bytes the HWP reader's raw scan would take for text.
 bool is_zip_package(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("PK\x03\x04");
+    return read_file_head(path, 4) == QByteArrayLiteral("PK\x03\x04");
 }
 
 QString strip_underscores(const QString& text) { return strip_chars(text, u"_"); }
@@ -110,6 +110,9 @@ constexpr size_t MAX_SUGGESTIONS = 3;
 
 // The reader's candidates, best first.
 std::vector<QString> read_candidates(const QString& filepath) {
+    // A FIFO or device with a document's extension has nothing to read, and reading it
+    // could wait forever.
+    if (!is_regular_file(filepath)) return {};
     const QString ext = split_name(file_name_of(filepath), false).ext.toLower();
     CandidateReader reader = candidates_for_extension(ext);
     if (ext == QStringLiteral(".hwp") && is_zip_package(filepath)) reader = hwpx_name_candidates;

@@ -253,6 +253,34 @@ TEST(ContentAnalysis, RealWorkerAnalysesAFolderInOrder) {
     EXPECT_EQ(seen.results.last(), AnalysisResult({paths[0], "연구개발계획서"}));
 }
 
+#ifdef Q_OS_UNIX
+// A name holding a byte that is no UTF-8 travels to the worker and back, and the worker
+// reads that very file, not its twin named with U+FFFD; FIFOs given a document's extension
+// are answered at once instead of holding the worker until its time-out.
+TEST(ContentAnalysis, RealWorkerReadsTheFileAskedForAndAnswersFifosAtOnce) {
+    const QString exe = QStringLiteral(KELVORA_SUGGEST_EXE);
+    if (exe.isEmpty()) GTEST_SKIP() << "kelvora-suggest is not built";
+    testing_support::TempDir dir;
+    const QString lone = testing_support::renameToRawName(dir.write("x", "연구개발계획서\n"), "a\xff.txt");
+    const QString twin = testing_support::renameToRawName(dir.write("y", "운영위원회 회의록\n"), "a\xef\xbf\xbd.txt");
+    ASSERT_TRUE(lone.contains(QChar(0xDCFF)));
+    QStringList fifos;
+    for (const char* ext : {"txt", "hwp", "pdf", "png"}) {
+        fifos.append(dir.path(QString("pipe.") + ext));
+        if (!testing_support::makeFifo(fifos.last())) GTEST_SKIP() << "no FIFOs here";
+    }
+    ContentAnalysis engine;
+    engine.set_worker(exe);
+    engine.set_timeout_rule([](const QString&) { return 600'000; });  // a FIFO read would hang the run
+    Recorder seen(engine);
+    ASSERT_TRUE(engine.start(QStringList{lone, twin} + fifos));
+    ASSERT_TRUE(wait_until([&] { return seen.finished > 0; }, 120'000));
+    EXPECT_EQ(seen.suggestion(lone), "연구개발계획서");
+    EXPECT_TRUE(seen.suggestion(twin).contains("회의록")) << seen.suggestion(twin).toStdString();
+    for (const QString& fifo : fifos) EXPECT_EQ(seen.suggestion(fifo), "") << fifo.toStdString();
+}
+#endif
+
 TEST(ContentAnalysis, NothingToStart) {
     ContentAnalysis engine;
     EXPECT_FALSE(engine.start({}));

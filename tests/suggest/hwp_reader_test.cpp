@@ -22,6 +22,8 @@ QByteArray body_record(const QString& text) {
     return QByteArray("\x42\x00\x00\x00\x01\x02", 6) + utf16le(text) + QByteArray("\x0d\x00\x03\x01", 4);
 }
 
+QByteArray unit(char16_t u) { return utf16le(QString(QChar(u))); }
+
 std::optional<QString> builder(const QString& text, const QString& file) {
     const QString name = _clean_filename_structured(text, QString(), 50, file);
     return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
@@ -36,7 +38,7 @@ TEST(HwpRawScan, Segments) {
         std::optional<QString> expected;
     };
     const QByteArray stop("\x01\x00", 2);
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"first readable run", stop + utf16le("  사업계획서 초안 ") + stop + utf16le("두번째"), QString("사업계획서 초안")},
         {"container entries and dates are noise",
          utf16le("Root Entry") + stop + utf16le("FileHeader") + stop + utf16le("BodyText") + stop +
@@ -68,7 +70,25 @@ TEST(HwpRawScan, Segments) {
          }(),
          std::nullopt},
         {"empty", QByteArray(), std::nullopt},
+        // Real text that ends at a Hanja after Korean words, or at a Korean document's mark.
+        {"a Hanja after three syllables", stop + utf16le("2024년도 사업계획서(") + unit(u'案') + utf16le(")") + stop,
+         QString("2024년도 사업계획서")},
+        {"a Hanja after fewer than three syllables is no text end",
+         stop + utf16le("계획(") + unit(u'案') + stop + utf16le("협약서") + stop, QString("협약서")},
+        {"a Hanja outside the legacy set is no text end",
+         stop + utf16le("사업계획서") + unit(0x4E02) + stop + utf16le("협약서") + stop, QString("협약서")},
+        {"one rare syllable in three", stop + utf16le("똠얌꿍") + stop, QString("똠얌꿍")},
+        {"two rare syllables in three are not text", stop + utf16le("똠컍꿍") + stop + utf16le("협약서") + stop,
+         QString("협약서")},
+        {"Latin words of the document's own", stop + utf16le("Annual Report") + stop, QString("Annual Report")},
+        {"pieces of the container's names are not text",
+         stop + utf16le("leHeader") + stop + utf16le("HWP Document File") + stop + utf16le("ocument") + stop +
+             utf16le("ABC 12") + stop + utf16le("사업 보고서") + stop,
+         QString("사업 보고서")},
     };
+    for (char16_t mark : {u'ㆍ', u'㈜', u'○', u'□', u'①', u'⑳'})
+        cases.push_back({"a Korean document mark ends text", stop + utf16le("사업 개요 ") + unit(mark) + utf16le("뒤의 글"),
+                         QString("사업 개요")});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(_extract_text_from_hwp_raw(c.data), c.expected);

@@ -249,17 +249,25 @@ TEST_F(SuggestTool, HelpAndUnknownOptions) {
 }
 
 TEST_F(SuggestTool, PrintsEachAnswerAsSoonAsItHasIt) {
-    // The second file is a FIFO nobody writes to: reading it waits until the test lets go.
+    // The first answer is out while thousands of files after it are still being read; a
+    // FIFO among them is answered with nothing, without waiting for a writer.
     const QString txt = dir.write("plan.txt", plan);
-    const QString stuck = dir.path("stuck.txt");
-    if (!testing_support::makeFifo(stuck)) GTEST_SKIP() << "no FIFOs here";
+    const QString fifo = dir.path("stuck.txt");
+    if (!testing_support::makeFifo(fifo)) GTEST_SKIP() << "no FIFOs here";
     QProcess tool;
-    tool.start(QStringLiteral(KELVORA_SUGGEST_EXE), {txt, stuck});
-    QByteArray first;
-    while (!first.contains('\n') && tool.waitForReadyRead(30'000)) first += tool.readAllStandardOutput();
-    EXPECT_EQ(first, (txt + "\t연구개발계획서\n").toUtf8());
-    for (int i = 0; i < 600 && !testing_support::releaseFifo(stuck); ++i) tool.waitForFinished(100);
-    EXPECT_TRUE(tool.waitForFinished(60'000));
+    tool.start(QStringLiteral(KELVORA_SUGGEST_EXE), QStringList{txt, fifo} + QStringList(5000, txt));
+    QByteArray out;
+    while (!out.contains('\n') && tool.waitForReadyRead(30'000)) out += tool.readAllStandardOutput();
+    EXPECT_EQ(tool.state(), QProcess::Running);
+    EXPECT_TRUE(out.startsWith((txt + "\t연구개발계획서\n").toUtf8()));
+    const bool finished = tool.waitForFinished(120'000);
+    if (!finished) testing_support::releaseFifo(fifo);
+    EXPECT_TRUE(finished);
+    out += tool.readAllStandardOutput();
+    const QList<QByteArray> lines = out.split('\n');
+    ASSERT_EQ(lines.size(), 5003);
+    EXPECT_EQ(lines[1], (fifo + "\t").toUtf8());
+    EXPECT_EQ(lines[5001], (txt + "\t연구개발계획서").toUtf8());
 }
 
 TEST_F(SuggestTool, ServesJsonRequestsUntilEndOfInput) {

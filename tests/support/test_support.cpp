@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "platform/fs_path.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -19,6 +23,11 @@
 namespace testing_support {
 
 TempDir::TempDir() : dir_(QDir::tempPath() + "/kelvora-test-XXXXXX") {}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    if (dir_.isValid()) std::filesystem::remove_all(kelvora::to_fs_path(dir_.path()), ignored);
+}
 
 QString TempDir::path(const QString& relative) const { return dir_.filePath(relative); }
 
@@ -120,6 +129,22 @@ QString write_text_pdf(const QString& path, const QList<QPair<QString, int>>& li
         y += size * 2 + 8;
     }
     return path;
+}
+
+QStringList entryNames(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString renameToRawName(const QString& path, const QByteArray& name) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    Q_UNUSED(name);
+    return {};
+#else
+    const QByteArray target = QFile::encodeName(QFileInfo(path).absolutePath()) + '/' + name;
+    if (::rename(QFile::encodeName(path).constData(), target.constData()) != 0) return {};
+    return kelvora::decode_native_name(target);
+#endif
 }
 
 QString corpusDir() {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -18,6 +19,9 @@ namespace testing_support {
 class TempDir {
 public:
     TempDir();
+    ~TempDir();  // removes names that are no UTF-8 too, which QTemporaryDir cannot
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     QString path() const { return dir_.path(); }
     QString path(const QString& relative) const;
     // Writes a file (creating parent folders); returns its full path.
@@ -48,6 +52,8 @@ private:
 };
 
 QByteArray readFile(const QString& path);
+// The names of every entry in a folder, hidden ones included, sorted.
+QStringList entryNames(const QString& folder);
 bool setModified(const QString& path, const QDateTime& when);
 // A one-page A4 PDF (72 dpi, Noto Sans CJK KR) with one line of text per entry, drawn from
 // the top at its pixel size; returns the path.
@@ -63,6 +69,11 @@ bool releaseFifo(const QString& path);
 // closed again, which ends the stuck call, so a failing test still finishes.
 bool finishesDespiteFifo(const std::function<void()>& work, const QString& fifo,
                          std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+// Renames the file at `path` to the raw bytes `name` in the same folder (a name that need
+// not be UTF-8, such as "a\xff.txt"); returns the new path as the program spells it (each
+// undecodable byte kept as U+DC80..U+DCFF), or an empty string where that cannot be done.
+QString renameToRawName(const QString& path, const QByteArray& name);
 
 // The sample documents folder, or an empty string when it is not there.
 QString corpusDir();

@@ -7,7 +7,9 @@
 
 #include "app/startup.h"
 #include "app/ui/home_window.h"
+#include "fileops/move_leftovers.h"
 #include "i18n/translate.h"
+#include "i18n/ui/text_hooks.h"
 #include "look/ui/style.h"
 #include "organizer/folder_profile_index.h"
 #include "update/ui/update_notice.h"
@@ -29,6 +31,10 @@ int run_kelvora(const StartupOptions& options) {
     index->start(_scan_roots().roots, 8);
 
     auto* home = new HomeWindow(root, index.get());
+    // Temporary copies of moves that never finished are cleared where that is safe; the
+    // ones kept are told once, over the home window.
+    if (const QString notice = leftover_notice(sweep_move_leftovers().kept); !notice.isEmpty())
+        QTimer::singleShot(0, home, [home, notice] { show_info(home, "알림", notice); });
     if (options.on_home_shown) {
         QTimer::singleShot(0, home, [home, cb = options.on_home_shown] { cb(home); });
     }

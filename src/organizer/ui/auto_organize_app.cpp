@@ -920,6 +920,7 @@ void AutoOrganizeApp::move_entries(const FolderEntries& entries, const QString& 
     QStringList moved, failures;
     for (const FolderEntry& item : to_move) {
         const MoveResult result = history_.move(item.path, source_, folder, hooks_.moves);
+        if (!result.notice.isEmpty()) show_info(window_, "알림", result.notice);
         if (!result.arrived()) {
             failures << QStringLiteral("· %1: %2").arg(item.name, result.error);
             if (entries.size() == 1)  // the reason translated on its own
