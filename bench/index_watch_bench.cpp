@@ -96,22 +96,13 @@ Result measure(FolderProfileIndex& index, const QStringList& roots, const std::f
     return result;
 }
 
-// Whether the tables hold a folder with this path and n files of extension ext learned.
-bool holds(const IndexTables& t, const QString& path, const QString& ext, quint32 n) {
-    for (size_t i = 0; i < t.folders.size(); ++i) {
-        if (t.folders[i].path != path) continue;
-        const ProfileRun run = t.profiles[i];
-        for (quint32 k = 0; k < run.size; ++k)
-            if (t.tokens[t.counts[run.first + k].token] == ext) return t.counts[run.first + k].count == n;
-        return false;
-    }
-    return false;
-}
-
-bool lacks(const IndexTables& t, const QString& path) {
+// Whether the tables hold the folder as it is now (its last change taken in).
+bool holds(const IndexTables& t, const QString& path) {
+    FolderStat st;
+    if (!make_native_lister()->open(path, &st)) return false;
     for (const FolderRecord& f : t.folders)
-        if (f.path == path) return false;
-    return true;
+        if (f.path == path) return f.mtime == st.mtime;
+    return false;
 }
 
 void report(const char* what, const Result& r) {
@@ -157,7 +148,7 @@ int main(int argc, char** argv) {
                        }
                    },
                    [&](const IndexTables& t) {
-                       return qint64(t.folders.size()) == folders_before + 1011 && holds(t, last, QString(QChar(0)) + "ext.xlsx", 10);
+                       return qint64(t.folders.size()) == folders_before + 1011 && holds(t, last);
                    },
                    scratch));
     report("10,000 files in one folder",
@@ -166,7 +157,7 @@ int main(int argc, char** argv) {
                        QDir().mkpath(archive);
                        for (int j = 0; j < 10000; ++j) touch(archive + QStringLiteral("/사진_%1.jpg").arg(j));
                    },
-                   [&](const IndexTables& t) { return !lacks(t, archive); }, scratch));
+                   [&](const IndexTables& t) { return holds(t, archive); }, scratch));
     report("both removed",
            measure(index, tree.roots,
                    [&] {

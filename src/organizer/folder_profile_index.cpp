@@ -567,11 +567,17 @@ bool FolderProfileIndex::wait(int timeout_ms) const {
 
 void FolderProfileIndex::publish(IndexTables&& tables) {
     auto published = std::make_shared<const IndexTables>(std::move(tables));
-    std::lock_guard lock(mutex_);
-    count_.store(qint64(published->folders.size()), std::memory_order_release);
-    files_.store(published->files, std::memory_order_release);
-    tables_ = std::move(published);
-    ready_.store(true, std::memory_order_release);
+    std::shared_ptr<const IndexTables> previous;
+    {
+        std::lock_guard lock(mutex_);
+        count_.store(qint64(published->folders.size()), std::memory_order_release);
+        files_.store(published->files, std::memory_order_release);
+        previous = std::exchange(tables_, std::move(published));
+        ready_.store(true, std::memory_order_release);
+    }
+    // Kept until the next publication, so that a reader still holding these tables does
+    // not pay for freeing them; the ones before are freed here, outside the lock.
+    retired_ = std::move(previous);
     Q_EMIT notifier_.changed();
 }
 

@@ -251,6 +251,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable finished_cv_;
     std::shared_ptr<const IndexTables> tables_;
+    std::shared_ptr<const IndexTables> retired_;  // the tables published before, see publish
     bool running_ = false;
     std::atomic<bool> ready_{false};
     std::atomic<qint64> count_{0};

@@ -127,8 +127,8 @@ void FolderProfileIndex::keep_fresh(const QStringList& roots, int max_depth) {
                     const QStringList added = to_list(update.added);
                     const bool watched = source.watch(added);
                     if (update.changed) {
-                        write_tables_cache(cache_file_, roots, update.tables);
                         publish(std::move(update.tables));
+                        write_tables_cache(cache_file_, roots, *tables());
                     }
                     // What was created in a new folder before its watch came is found by
                     // listing it once more.
