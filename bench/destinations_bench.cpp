@@ -9,6 +9,7 @@
 // private Desktop beside it, so the shared tree stays as generated.
 // Target: median under 5 ms per item with 20 results.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -88,8 +89,9 @@ int main(int argc, char** argv) {
         items << folder.section('/', -1);
     }
     const QString source = tree.roots.first();
+    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 
-    Samples plain, chips, keywords_only, learned, search;
+    Samples plain, chips, keywords_only, learned, organizer_learned, search;
     for (int round = 0; round < rounds; ++round) {
         for (const QString& item : items) {
             QStringList keywords;
@@ -106,6 +108,9 @@ int main(int argc, char** argv) {
             });
             // The two index steps inside the ranking, alone.
             learned.time([&] { return index.recommend(item, 2 * MAX_N).size(); });
+            organizer_learned.time([&] {
+                return index.rank_learned(item, 2 * MAX_N, now, {}, name_date(item)).size();
+            });
             search.time([&] {
                 qsizetype found = 0;
                 for (const QString& k : keywords.mid(0, 3)) found += index.search(k, MAX_N).size();
@@ -117,8 +122,24 @@ int main(int argc, char** argv) {
                 qlonglong(items.size()), rounds, MAX_N);
     report("rank_destinations", plain);
     report("  with two chips on", chips);
-    report("  its recommend step", learned);
+    report("  its learned step", organizer_learned);
+    report("  (plain recommend)", learned);
     report("  its search step", search);
     report("extract_keywords", keywords_only);
+
+    // Moves learned and forgotten at once: new tables published and the cache rewritten.
+    Samples moves;
+    for (size_t i = 0; i < tables->folders.size() && moves.cpu.size() < 20; i += tables->folders.size() / 10) {
+        const QString folder = tables->folders[i].path;
+        moves.time([&] {
+            index.learn_placement(folder, "연간계획서_2026_최종.hwp", false);
+            return 1;
+        });
+        moves.time([&] {
+            index.forget_placement(folder, "연간계획서_2026_최종.hwp", false);
+            return 1;
+        });
+    }
+    report("learn or forget a move", moves);
     return 0;
 }

@@ -477,8 +477,8 @@ std::vector<PlacementItem> desktop_items() {
         file("ChromeSetup.exe", {"Downloads/설치파일"}),
         // folders
         dir("2026_11_급여자료", {"Documents/급여/2026/11월"}),
-        dir("ERP_고도화_회의자료", {"Documents/프로젝트/ERP 고도화/회의록", "Documents/프로젝트/ERP 고도화"}),
-        dir("한빛상사_견적서_모음", {"Documents/거래처/한빛상사/견적서", "Documents/거래처/한빛상사"}),
+        dir("2025_송년회_사진", {"Pictures/회사행사/2025_송년회"}),
+        dir("아이유 앨범", {"Music/아이유"}),
     };
 }
 
@@ -506,6 +506,8 @@ OfficeHome generate_office_home(const QString& root, unsigned seed) {
     downloads(b);
     desktop_folders(b);
     out.items = desktop_items();
+    // A right folder that the draw left out was made by the user and is still empty.
+    for (const PlacementItem& item : out.items) b.folder(item.right.first(), b.day_within(20));
     for (const PlacementItem& item : out.items) {
         if (item.folder) {
             const QString made = b.folder("Desktop/" + item.name, b.day_within(3));

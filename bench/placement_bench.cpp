@@ -5,7 +5,7 @@
 // results). Prints the share of items whose right folder comes first and among the first
 // three, and every miss with the first three folders and their reasons.
 //
-//   bench_placement [WORK_FOLDER]
+//   bench_placement [WORK_FOLDER [SEED]]
 //
 // Target: top-1 at least 90 %, top-3 at least 98 %.
 #include <QCoreApplication>
@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     const QString work = argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() : scratch.path();
     QDir(work).removeRecursively();
     QDir().mkpath(work);
-    const bench::OfficeHome home = bench::generate_office_home(work + "/home");
+    const unsigned seed = argc > 2 ? QByteArray(argv[2]).toUInt() : 20261215;
+    const bench::OfficeHome home = bench::generate_office_home(work + "/home", seed);
     // The program's own files (the profile cache) and the user folders live in this home.
     qputenv("HOME", home.home.toLocal8Bit());
     qputenv("USERPROFILE", home.home.toLocal8Bit());

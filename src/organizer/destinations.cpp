@@ -122,7 +122,7 @@ DestinationRanking rank_destinations(const QString& filename, const QStringList&
         try {
             const QString query = active_keywords.isEmpty() ? filename : active_keywords.join(u' ');
             const double now = options.now > 0 ? options.now : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-            const QList<Recommendation> learned = index.recommend(query, 2 * asked, now, check, name_date(filename));
+            const QList<Recommendation> learned = index.rank_learned(query, 2 * asked, now, check, name_date(filename));
             // Each tier is normalised to its own best: by name, and by file type only.
             double best_by_name = 0, best_by_type = 0;
             for (const Recommendation& r : learned) {

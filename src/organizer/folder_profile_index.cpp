@@ -52,7 +52,7 @@ public:
             if (!folder || !visit_once(st, root)) continue;
             Listing& entries = listing_at(0);
             const quint32 old_key = cache_ ? cache_->find_root(root) : NO_CACHE_ENTRY;
-            if (folder->list(entries)) visit(*folder, root, 0, entries, ROOT_PARENT | quint32(r), old_key, {});
+            if (folder->list(entries)) visit(*folder, root, 0, entries, ROOT_PARENT | quint32(r), old_key, {}, {});
         }
     }
 
@@ -74,9 +74,10 @@ public:
 
     // Records the given subfolders of an open folder at level (0 for a root) as the walk
     // records them, with everything below them.
+    // date and dates_kind: what the folder passes on to its subfolders (see visit).
     void walk_below(FolderHandle& folder, const QString& path, int level, const Listing& subfolders,
-                    const NameDate& date) {
-        visit(folder, path, level, subfolders, 0, NO_CACHE_ENTRY, date);
+                    const NameDate& date, const QString& dates_kind) {
+        visit(folder, path, level, subfolders, ROOT_PARENT, NO_CACHE_ENTRY, date, dates_kind);
     }
 
     // The file profile of a folder's listing, in counts.
@@ -131,9 +132,10 @@ private:
 
     // entries: the folder's listing; the folder is already marked visited. key: the
     // folder as a parent in the new cache, old_key: in the loaded one (or none); date:
-    // the year and month its name and its parents' names give.
+    // the folder's own; dates_kind: the kind of its subfolders named by dates only (see
+    // FolderRecord).
     void visit(FolderHandle& folder, const QString& path, int level, const Listing& entries, quint32 key,
-               quint32 old_key, const NameDate& date) {
+               quint32 old_key, const NameDate& date, const QString& dates_kind) {
         Listing& child_entries = listing_at(level + 1);
         const bool below_limit = level + 1 <= max_depth_;
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -153,7 +155,10 @@ private:
             if (!handle) st = folder.stat_entry(name_utf8);
             const quint32 record = quint32(folders.size());
             const NameDate child_date = folder_date(name, date);
-            folders.push_back({child, std::move(lower), level + 1, st.mtime, child_date});
+            const bool named = names_a_kind(lower);
+            QString child_kind = named ? lower : dates_kind;
+            const qint32 parent = (key & ROOT_PARENT) ? -1 : qint32(key);
+            folders.push_back({child, std::move(lower), level + 1, st.mtime, child_date, child_kind, parent});
             links_.push_back({key, quint32(names_.size()), quint32(name_utf8.size())});
             names_.append(name_utf8);
 
@@ -163,7 +168,9 @@ private:
             const bool listed = handle && (descend || !cached) && handle->list(child_entries);
             if (!listed) child_entries.clear();
             profiles.push_back(cached ? reuse_profile(child_old_key) : build_profile(child_entries));
-            if (descend && listed) visit(*handle, child, level + 1, child_entries, record, child_old_key, child_date);
+            if (descend && listed)
+                visit(*handle, child, level + 1, child_entries, record, child_old_key, child_date,
+                      named ? child : child_kind);
         }
     }
 
@@ -302,7 +309,8 @@ std::optional<IndexTables> build_tables(const Learned& walk, const std::atomic<b
 // Moves the learned folders and profiles into the tables built from them.
 void keep_learned(IndexTables& tables, const Learned& walk, std::vector<QString>&& token_names) {
     tables.folders = std::move(walk.folders);
-    for (const FolderRecord& f : tables.folders) ++tables.name_counts[f.name];
+    for (size_t i = 0; i < tables.folders.size(); ++i)
+        if (!tables.folders[i].kind.isEmpty()) tables.kinds[tables.folders[i].kind].push_back(qint32(i));
     tables.profiles.reserve(walk.profiles.size());
     for (const ProfileSlice& p : walk.profiles) tables.profiles.push_back({p.first, p.size});
     tables.counts.reserve(walk.counts.size());
@@ -414,8 +422,15 @@ TreeUpdate update_learned_folders(const IndexTables& old, const QStringList& roo
         }
         for (const qint32 child : children.value(folder_key(path)))
             if (!gone[size_t(child)] && !present.contains(last_name(old.folders[size_t(child)].path))) drop(child);
-        if (folder && fresh.size() > 0)
-            walk.walk_below(*folder, path, level, fresh, is_root ? NameDate{} : old.folders[size_t(id)].date);
+        if (folder && fresh.size() > 0) {
+            if (is_root) {
+                walk.walk_below(*folder, path, level, fresh, {}, {});
+            } else {
+                const FolderRecord& record = old.folders[size_t(id)];
+                walk.walk_below(*folder, path, level, fresh, record.date,
+                                names_a_kind(record.name) ? record.path : record.kind);
+            }
+        }
     }
     if (walk.stopped()) return up;
 
@@ -460,6 +475,10 @@ TreeUpdate update_learned_folders(const IndexTables& old, const QStringList& roo
     }
     up.changed = up.changed || !up.removed.empty() || !up.added.empty();
     if (!up.changed) return up;
+    // Parents by position, which removals and additions moved.
+    QHash<QString, qint32> position;
+    for (size_t i = 0; i < folders.size(); ++i) position.insert(folders[i].path, qint32(i));
+    for (FolderRecord& f : folders) f.parent = position.value(parent_key(f.path), -1);
 
     std::vector<QString> token_names;
     const Learned learned{folders, profiles, counts, dict};
@@ -502,8 +521,11 @@ bool same_learning(const IndexTables& a, const IndexTables& b) {
         if (j == in_b.cend()) return false;
         const FolderRecord& x = a.folders[i];
         const FolderRecord& y = b.folders[*j];
-        if (x.name != y.name || x.depth != y.depth || x.mtime != y.mtime || !(x.date == y.date) ||
-            profile_pairs(a, i) != profile_pairs(b, *j))
+        const auto parent_path = [](const IndexTables& t, qint32 parent) {
+            return parent < 0 ? QString() : t.folders[size_t(parent)].path;
+        };
+        if (x.name != y.name || x.depth != y.depth || x.mtime != y.mtime || !(x.date == y.date) || x.kind != y.kind ||
+            parent_path(a, x.parent) != parent_path(b, y.parent) || profile_pairs(a, i) != profile_pairs(b, *j))
             return false;
     }
     const auto postings_by_path = [](const IndexTables& t, const TermStats& term) {
@@ -512,6 +534,15 @@ bool same_learning(const IndexTables& a, const IndexTables& b) {
         std::sort(out.begin(), out.end());
         return out;
     };
+    if (a.kinds.size() != b.kinds.size()) return false;
+    const auto paths_of = [](const IndexTables& t, const std::vector<qint32>& ids) {
+        QStringList out;
+        for (const qint32 id : ids) out << t.folders[size_t(id)].path;
+        out.sort();
+        return out;
+    };
+    for (auto it = a.kinds.cbegin(); it != a.kinds.cend(); ++it)
+        if (paths_of(a, it.value()) != paths_of(b, b.kinds.value(it.key()))) return false;
     for (auto it = a.terms.cbegin(); it != a.terms.cend(); ++it) {
         const auto other = b.terms.constFind(it.key());
         if (other == b.terms.cend() || it->idf != other->idf || postings_by_path(a, *it) != postings_by_path(b, *other))
@@ -558,11 +589,19 @@ void FolderProfileIndex::stop() {
     stop_.store(true);
     if (changes_) changes_->wake();
     if (worker_.joinable()) worker_.join();
+    std::lock_guard one_change(update_mutex_);
+    if (cache_writer_.joinable()) cache_writer_.join();
 }
 
 bool FolderProfileIndex::wait(int timeout_ms) const {
-    std::unique_lock lock(mutex_);
-    return finished_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !running_; });
+    {
+        std::unique_lock lock(mutex_);
+        if (!finished_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !running_; }))
+            return false;
+    }
+    std::lock_guard one_change(update_mutex_);
+    if (cache_writer_.joinable()) cache_writer_.join();
+    return true;
 }
 
 void FolderProfileIndex::publish(IndexTables&& tables) {

@@ -41,6 +41,9 @@ struct FolderRecord {
     int depth = 0;     // 1 directly under a root
     double mtime = 0;  // seconds since the epoch, not following links; 0 when unreadable
     NameDate date;     // the year and month its name or a parent folder's name gives
+    QString kind;      // folder_kind: its name, or for a name of dates the path of the
+                       // nearest folder above with a word in its name
+    qint32 parent = -1;  // the record of its parent folder; -1 under a root
 };
 
 struct Posting {
@@ -72,7 +75,7 @@ struct IndexTables {
     QHash<QString, TermStats> terms;    // name tokens and extension tokens
     std::vector<Posting> postings;      // all posting lists back to back, each in folder order
     qint64 files = 0;                   // learned token occurrences, extension tokens included
-    QHash<QString, quint32> name_counts;  // lower-case folder name -> how many folders bear it
+    QHash<QString, std::vector<qint32>> kinds;  // folder kind -> its folders, in walk order
     // What the profiles were learned from, for changing one folder without a walk.
     std::vector<QString> tokens;         // token id -> text
     std::vector<ProfileRun> profiles;    // parallel to folders
@@ -93,30 +96,37 @@ struct Recommendation {
     QString path;
     double score = 0;  // positive
     QString reason;    // the one or two strongest matching tokens joined by "·", or "파일종류"
-    bool by_name = true;  // a name token matched, not only the file type
+    bool by_name = true;  // a name token matched, not only the file type (rank_learned)
 };
 
 // The learned ranking over published tables at the time now (seconds since the epoch):
 // folders whose profiles share tokens with filename (its extension token included), best
 // first, at most top_n, skipping folders that is_folder rejects (at most 2 x top_n are
 // checked). Empty for a name without tokens and when nothing matches.
-// Beyond the plain sum of weights: every folder that shares a name token comes before
-// every folder that shares only the extension; a name token the tables don't know
-// counts by its longest known beginning and end at half weight; and a folder whose
-// name (or a parent's) gives the item's year or month (item_date, else the date that
-// filename writes) is preferred to one of another year or month. A number with a
-// counter (12주차, 03월, 24년) counts only where a folder's own name holds it. A folder
-// matched by name also gains, at half weight, from each other query token by the share
-// of the folders of its name that hold that token (a new client's 견적서 folder takes
-// quotations as the other clients' 견적서 folders do).
 QList<Recommendation> recommend_in_tables(const IndexTables& tables, const QString& filename, int top_n,
-                                          double now, const FolderCheck& is_folder = {},
-                                          const std::optional<NameDate>& item_date = std::nullopt);
+                                          double now, const FolderCheck& is_folder = {});
 
-// Walks the roots depth-first (records of depth 1 to max_depth + 1), reusing cached
-// profiles of folders whose modification time is unchanged, writes the new cache to
-// cache_file (failures ignored) and returns the tables. Returns nothing, and writes
-// nothing, when stop is raised on the way.
+// The organizer's learned ranking: the scores of recommend_in_tables for query as the
+// base, mended so that folders are ranked by names the way a person files:
+// - every folder that shares a name token comes before every folder that shares only
+//   the extension (by_name);
+// - a name token the tables don't know counts by its longest known beginning and end,
+//   and a known one also by its longest ending that names folders (유지보수계약서 →
+//   계약서), each at half weight;
+// - a number with a counter (12주차, 03월, 24년) counts only where a folder's own name
+//   holds it;
+// - a folder gains, at half weight, a query token it lacks when the folders of its kind
+//   (its name, or for folders named by dates the folder above them) commonly hold it: a
+//   new client's 계약서 folder takes contracts as the other clients' do, this month's
+//   payroll folder takes the papers the other months hold;
+// - a folder is weighed by the square of the share of the query's name tokens that it
+//   or the folders above it explain;
+// - item_date (the year and month the item's name writes): among folders matched by the
+//   same tokens, one of that year and month takes the best score among them, and every
+//   dated folder is weighed up (same) or down (other) by its date.
+QList<Recommendation> rank_learned(const IndexTables& tables, const QString& query, int top_n, double now,
+                                   const FolderCheck& is_folder, const NameDate& item_date);
+
 // The tables after the profile of one folder changed by delta (token -> added count,
 // negative to take away; counts never go below 0): its posting weights, the document
 // frequencies and inverse document frequencies of the tokens concerned, and files.
@@ -151,8 +161,9 @@ TreeUpdate update_learned_folders(const IndexTables& tables, const QStringList& 
 bool write_tables_cache(const QString& file, const QStringList& roots, const IndexTables& tables);
 
 // Whether two tables hold the same learning whatever their folder order: the same folders
-// (path, name, depth, modification time, date, profile), files, and the same terms with
-// the same inverse document frequencies and postings.
+// (path, name, depth, modification time, date, kind, parent, profile), files, the same
+// folders of each kind, and the same terms with the same inverse document frequencies and
+// postings.
 bool same_learning(const IndexTables& a, const IndexTables& b);
 
 class ChangeSource;
@@ -193,7 +204,8 @@ public:
     // Abandons a running walk, stops following changes and joins the thread; the index
     // stays as it is.
     void stop();
-    // Waits up to timeout_ms for the walk to end; true when no walk is running.
+    // Waits up to timeout_ms for the walk to end; true when no walk is running. Also lets a
+    // cache rewrite after a learned move finish.
     bool wait(int timeout_ms) const;
 
     // Safe to read from any thread at any time.
@@ -220,8 +232,11 @@ public:
     // for the walk.
     QList<Recommendation> recommend(const QString& filename, int top_n = 10) const;
     // The same at a chosen time with a chosen folder check.
-    QList<Recommendation> recommend(const QString& filename, int top_n, double now, const FolderCheck& is_folder,
-                                    const std::optional<NameDate>& item_date = std::nullopt) const;
+    QList<Recommendation> recommend(const QString& filename, int top_n, double now,
+                                    const FolderCheck& is_folder) const;
+    // The organizer's ranking (see rank_learned) on the published tables; empty while not ready.
+    QList<Recommendation> rank_learned(const QString& query, int top_n, double now, const FolderCheck& is_folder,
+                                       const NameDate& item_date) const;
 
     // The published tables, taken under the lock; null while not ready.
     std::shared_ptr<const IndexTables> tables() const;
@@ -247,7 +262,7 @@ private:
 
     std::shared_ptr<FolderLister> lister_;
     QString cache_file_;
-    std::mutex update_mutex_;  // one change at a time (readers never take it)
+    mutable std::mutex update_mutex_;  // one change at a time (readers never take it)
     mutable std::mutex mutex_;
     mutable std::condition_variable finished_cv_;
     std::shared_ptr<const IndexTables> tables_;
@@ -264,6 +279,7 @@ private:
     std::shared_ptr<ChangeSource> changes_;  // set before the thread starts
     IndexNotifier notifier_;
     std::thread worker_;
+    mutable std::thread cache_writer_;  // rewrites the cache after a learned move
 };
 
 }  // namespace kelvora

@@ -130,7 +130,16 @@ void FolderProfileIndex::change_placement(const QString& folder, const QString& 
         for (quint32 k = 0; k < run.size; ++k)
             profile.insert(changed.tokens[changed.counts[run.first + k].token], changed.counts[run.first + k].count);
         publish(std::move(changed));
-        if (!cache_file_.isEmpty()) update_cached_profile(cache_file_, found->path, mtime, profile);
+        // The cache is rewritten in the background, one change after the other.
+        if (cache_file_.isEmpty()) return;
+        if (cache_writer_.joinable()) cache_writer_.join();
+        cache_writer_ = std::thread([file = cache_file_, path = found->path, mtime, profile] {
+            try {
+                update_cached_profile(file, path, mtime, profile);
+            } catch (...) {
+                // A cache that can't be written is only not updated.
+            }
+        });
     } catch (...) {
         // Learning is a help, never a failure of the move.
     }

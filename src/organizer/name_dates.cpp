@@ -1,5 +1,9 @@
 #include "organizer/name_dates.h"
 
+#include <limits>
+
+#include "organizer/name_tokens.h"
+
 namespace kelvora {
 
 namespace {
@@ -68,6 +72,24 @@ NameDate folder_date(QStringView name, const NameDate& parent) {
     if (own.year == 0) own.year = parent.year;
     if (own.month == 0) own.month = parent.month;
     return own;
+}
+
+bool is_counter_token(QStringView token) {
+    qsizetype digits = 0;
+    while (digits < token.size() && is_ascii_digit(token[digits])) ++digits;
+    if (digits == 0) return false;
+    const QStringView counter = token.sliced(digits);
+    for (const char16_t* c : {u"년", u"월", u"일", u"주", u"주차", u"분기", u"차", u"회", u"회차", u"편", u"호", u"기"})
+        if (counter == QStringView(c)) return true;
+    return false;
+}
+
+bool names_a_kind(const QString& lower_name) {
+    NameTokenizer tokenizer;
+    bool word = false;
+    tokenizer.tokens(lower_name, false, std::numeric_limits<int>::max(),
+                     [&](QStringView t) { word = word || !is_counter_token(t); });
+    return word;
 }
 
 }  // namespace kelvora

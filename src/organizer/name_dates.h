@@ -21,4 +21,11 @@ NameDate name_date(QStringView name);
 // A folder's date: its own name's, each part it lacks taken from its parent folder's.
 NameDate folder_date(QStringView name, const NameDate& parent);
 
+// A number with a counter ("12주차", "03월", "24년", "3분기", "2차"): a position in a
+// calendar or a series, which recurs under every year and project.
+bool is_counter_token(QStringView token);
+
+// True when a folder name holds a word, not only dates and counters ("2024", "03월").
+bool names_a_kind(const QString& lower_name);
+
 }  // namespace kelvora

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/startup.h"
+#include "platform/desktop.h"
 #include "look/look.h"
 #include "support/test_support.h"
 
@@ -29,6 +30,30 @@ TEST(ScanRoots, RedirectedDesktopUsesItsOwnParent) {
     dir.mkdir("home/Documents");
     EXPECT_EQ(scan_roots_for(desktop).roots, QStringList({desktop, dir.path("cloud/Documents")}));
 }
+
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+// The user's Pictures, Videos and Music folders come from the XDG user folders; a folder
+// that XDG points at the home itself, or that doesn't exist, is left out.
+TEST(ScanRoots, MediaFoldersFollowTheXdgUserFolders) {
+    ScopedHome home;
+    const QByteArray old_config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.path(".config").toLocal8Bit());
+    home.dir().write(".config/user-dirs.dirs",
+                     "XDG_PICTURES_DIR=\"$HOME/사진\"\nXDG_VIDEOS_DIR=\"$HOME/\"\nXDG_MUSIC_DIR=\"$HOME/없는폴더\"\n");
+    const QString pictures = home.dir().mkdir("사진");
+    home.dir().mkdir("Videos");
+    EXPECT_EQ(media_folders(), QStringList({pictures}));
+
+    const QString desktop = home.dir().mkdir("Desktop");
+    const QString documents = home.dir().mkdir("Documents");
+    EXPECT_EQ(scan_roots_for(desktop, {pictures, documents + "/", pictures}).roots,
+              QStringList({desktop, documents, pictures}));
+    if (old_config.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old_config);
+}
+#endif
 
 TEST(StartFolder, FallsBackToHomeDesktopThenHome) {
     ScopedHome home;

@@ -153,3 +153,80 @@ TEST(FolderProfileIndex, DestroyingItWhileLearningStopsPromptlyAndLeavesNoTrace)
 }
 
 }  // namespace
+
+namespace {
+
+// name -> (path, score, reason) of a ranking, for comparing two indexes.
+QStringList described(const QList<Recommendation>& list) {
+    QStringList out;
+    for (const Recommendation& r : list) out << QString("%1 %2 %3").arg(r.path).arg(r.score, 0, 'g', 12).arg(r.reason);
+    return out;
+}
+
+TEST(FolderProfileIndex, AMoveIsLearnedAtOnceAndForgottenWhenItGoesBack) {
+    ScopedHome home;
+    TempDir tree;
+    tree.write("docs/보관함/메모.txt");
+    tree.write("docs/보관함/연간계획서_2025.hwp");
+    tree.write("docs/기타/x_계획.txt");
+    tree.write("docs/예산/예산_2026.xlsx");
+    const QString keep = tree.path("docs/보관함");
+    FolderProfileIndex index;
+    index.start({tree.path("docs")});
+    ASSERT_TRUE(index.wait(LEARN_TIMEOUT_MS));
+    const qint64 files = index.files();
+    EXPECT_EQ(index.recommend("연간계획서_2026.hwp").value(0).reason, "연간계획서");
+    EXPECT_TRUE(index.recommend("사업계획서_2026.pdf").isEmpty());
+
+    // The move: the file arrives and the index learns it; the next ranking sees it.
+    tree.write("docs/기타/사업계획서_2025.pdf");
+    index.learn_placement(tree.path("docs/기타"), "사업계획서_2025.pdf", false);
+    const QList<Recommendation> learned = index.recommend("사업계획서_2026.pdf");
+    ASSERT_EQ(learned.size(), 1);
+    EXPECT_EQ(learned[0].path, tree.path("docs/기타"));
+    EXPECT_EQ(learned[0].reason, "사업계획서");
+    EXPECT_EQ(index.files(), files + 2);  // the name token and the extension token
+
+    // The tables equal those a fresh walk learns from the same folders.
+    {
+        ScopedHome other_home;  // no cache: a full walk
+        FolderProfileIndex fresh;
+        fresh.start({tree.path("docs")});
+        ASSERT_TRUE(fresh.wait(LEARN_TIMEOUT_MS));
+        for (const char* name : {"사업계획서_2026.pdf", "x_계획.txt", "연간계획서.hwp", "예산.xlsx", "메모.pdf"})
+            EXPECT_EQ(described(index.recommend(name, 10, 1e9, {})), described(fresh.recommend(name, 10, 1e9, {}))) << name;
+        EXPECT_EQ(fresh.files(), index.files());
+    }
+    // The cache holds the learned profile under the folder's present modification time.
+    {
+        ASSERT_TRUE(index.wait(LEARN_TIMEOUT_MS));  // the cache is rewritten in the background
+        const std::optional<ProfileCacheData> cache = read_profile_cache(profile_cache_path());
+        ASSERT_TRUE(cache.has_value());
+        const CachedProfile entry = profile_cache_map(*cache).value(tree.path("docs/기타"));
+        EXPECT_EQ(entry.counts.value("사업계획서"), 1);
+        for (const FolderRecord& f : index.tables()->folders) {
+            if (f.path == tree.path("docs/기타")) {
+                EXPECT_EQ(entry.mtime, f.mtime);
+            }
+        }
+    }
+
+    // The move back: the file leaves and the index forgets it.
+    QFile::remove(tree.path("docs/기타/사업계획서_2025.pdf"));
+    index.forget_placement(tree.path("docs/기타"), "사업계획서_2025.pdf", false);
+    EXPECT_TRUE(index.recommend("사업계획서_2026.pdf").isEmpty());
+    EXPECT_EQ(index.files(), files);
+    ASSERT_TRUE(index.wait(LEARN_TIMEOUT_MS));
+    const std::optional<ProfileCacheData> cache = read_profile_cache(profile_cache_path());
+    ASSERT_TRUE(cache.has_value());
+    EXPECT_FALSE(profile_cache_map(*cache).value(tree.path("docs/기타")).counts.contains("사업계획서"));
+
+    // A folder the index never learned changes nothing; nor does forgetting what it never held.
+    index.learn_placement(tree.path("elsewhere"), "사업계획서.pdf", false);
+    index.forget_placement(keep, "없는이름.pdf", false);
+    EXPECT_TRUE(index.recommend("사업계획서_2026.pdf").isEmpty());
+    EXPECT_EQ(index.files(), files);
+    EXPECT_EQ(index.recommend("연간계획서_2026.hwp").value(0).path, keep);
+}
+
+}  // namespace

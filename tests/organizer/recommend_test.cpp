@@ -19,9 +19,13 @@ constexpr double DAY = 86'400;
 struct TablesBuilder {
     IndexTables tables;
 
-    int folder(const QString& path, int depth = 1, double mtime = 0, NameDate date = {}) {
-        tables.folders.push_back({path, path.section('/', -1).toLower(), depth, mtime, date});
-        ++tables.name_counts[tables.folders.back().name];
+    // kind: the folder's name unless given; parent: -1 under a root.
+    int folder(const QString& path, int depth = 1, double mtime = 0, NameDate date = {}, QString kind = {},
+               qint32 parent = -1) {
+        const QString name = path.section('/', -1).toLower();
+        if (kind.isEmpty()) kind = name;
+        tables.folders.push_back({path, name, depth, mtime, date, kind, parent});
+        tables.kinds[kind].push_back(qint32(tables.folders.size()) - 1);
         return int(tables.folders.size()) - 1;
     }
     void token(const QString& token, std::vector<Posting> postings, double idf = 1.0) {
@@ -35,6 +39,11 @@ struct TablesBuilder {
 };
 
 const FolderCheck ANY_FOLDER = [](const QString&) { return true; };
+
+// The organizer's ranking of a name, with the date its name writes.
+QList<Recommendation> mended(const IndexTables& tables, const QString& name) {
+    return rank_learned(tables, name, 10, NOW, ANY_FOLDER, name_date(name));
+}
 
 std::map<QString, double> scores(const QList<Recommendation>& list) {
     std::map<QString, double> out;
@@ -118,14 +127,14 @@ TEST(Recommend, SkipsVanishedFoldersAndChecksAtMostTwiceTopN) {
     EXPECT_EQ(checked.size(), 2);
 }
 
-TEST(Recommend, AFolderSharingANameTokenComesBeforeOneSharingOnlyTheFileType) {
+TEST(RankLearned, AFolderSharingANameTokenComesBeforeOneSharingOnlyTheFileType) {
     TablesBuilder b;
     const int pdfs = b.folder("/r/견적서모음");   // many PDFs, nothing else in common
     const int payroll = b.folder("/r/급여");      // one 급여명세서 among 40 such folders
     b.token("급여명세서", {{payroll, 1.0f}}, 0.2);
     b.token(extension_token(u"x.pdf"), {{pdfs, 3.0f}, {payroll, 1.0f}}, 2.0);
 
-    const QList<Recommendation> list = recommend_in_tables(b.tables, "급여명세서_2024_03.pdf", 10, NOW, ANY_FOLDER);
+    const QList<Recommendation> list = mended(b.tables, "급여명세서_2024_03.pdf");
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].path, "/r/급여");  // 0.2 + 2.0, below the 6.0 of the PDF folder
     EXPECT_EQ(list[0].reason, "급여명세서");
@@ -136,7 +145,7 @@ TEST(Recommend, AFolderSharingANameTokenComesBeforeOneSharingOnlyTheFileType) {
     EXPECT_DOUBLE_EQ(list[1].score, 6.0);  // the score itself stays as specified
 }
 
-TEST(Recommend, YearAndMonthOfTheNamePickTheFolderOfThatYearAndMonth) {
+TEST(RankLearned, YearAndMonthOfTheNamePickTheFolderOfThatYearAndMonth) {
     TablesBuilder b;
     // Month folders that match equally well; the older ones hold more payslips.
     const int y23m03 = b.folder("/r/급여/2023/03월", 3, 0, {2023, 3});
@@ -158,16 +167,16 @@ TEST(Recommend, YearAndMonthOfTheNamePickTheFolderOfThatYearAndMonth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QList<Recommendation> list = recommend_in_tables(b.tables, QString::fromUtf8(c.name), 10, NOW, ANY_FOLDER);
+        const QList<Recommendation> list = mended(b.tables, QString::fromUtf8(c.name));
         ASSERT_EQ(list.size(), 5);
         EXPECT_EQ(list[0].path, QString::fromUtf8(c.first));
     }
-    // A date from elsewhere (the item's own name when chips make the query) counts the same.
-    EXPECT_EQ(recommend_in_tables(b.tables, "급여명세서", 10, NOW, ANY_FOLDER, NameDate{2025, 3}).value(0).path,
+    // The date comes from the item's name also when the chips make the query.
+    EXPECT_EQ(rank_learned(b.tables, "급여명세서", 10, NOW, ANY_FOLDER, NameDate{2025, 3}).value(0).path,
               "/r/급여/2025/03월");
 }
 
-TEST(Recommend, CountersCountOnlyInFolderNamesAndUnknownCompoundsByTheirKnownParts) {
+TEST(RankLearned, CountersCountOnlyInFolderNamesAndUnknownCompoundsByTheirKnownParts) {
     TablesBuilder b;
     // Each year folder holds weekly reports; only 2024 happens to hold a 12th week.
     const int y24 = b.folder("/r/주간보고/2024", 2, NOW - 400 * DAY, {2024, 0});
@@ -180,16 +189,50 @@ TEST(Recommend, CountersCountOnlyInFolderNamesAndUnknownCompoundsByTheirKnownPar
     b.token("회의록", {{minutes, 3.0f}});
 
     // The 12th week of no year goes where the recent reports are.
-    EXPECT_EQ(recommend_in_tables(b.tables, "주간업무보고_12주차.hwp", 10, NOW, ANY_FOLDER).value(0).path, "/r/주간보고/2026");
-    const QList<Recommendation> months = recommend_in_tables(b.tables, "12월_정산.xlsx", 10, NOW, ANY_FOLDER);
+    EXPECT_EQ(mended(b.tables, "주간업무보고_12주차.hwp").value(0).path, "/r/주간보고/2026");
+    const QList<Recommendation> months = mended(b.tables, "12월_정산.xlsx");
     ASSERT_EQ(months.size(), 1);  // a 12월 among a folder's files is no name for it
     EXPECT_EQ(months[0].path, "/r/급여/12월");
     // 팀회의록 is unknown; its known end 회의록 counts at half weight.
-    const QList<Recommendation> team = recommend_in_tables(b.tables, "팀회의록_0312.hwp", 10, NOW, ANY_FOLDER);
+    const QList<Recommendation> team = mended(b.tables, "팀회의록_0312.hwp");
     ASSERT_EQ(team.size(), 1);
     EXPECT_EQ(team[0].path, "/r/회의록");
     EXPECT_EQ(team[0].reason, "회의록");
     EXPECT_DOUBLE_EQ(team[0].score, 1.5);
+}
+
+TEST(RankLearned, FoldersOfAKindTakeWhatTheirKindHoldsAndTheWholeNameCounts) {
+    TablesBuilder b;
+    // Clients with kind folders; 대성산업's contract folder holds no maintenance contract yet.
+    const int ds = b.folder("/r/대성산업", 1);
+    const int ds_quotes = b.folder("/r/대성산업/견적서", 2, 0, {}, {}, ds);
+    const int ds_contracts = b.folder("/r/대성산업/계약서", 2, 0, {}, {}, ds);
+    const int hb = b.folder("/r/한빛상사", 1);
+    const int hb_contracts = b.folder("/r/한빛상사/계약서", 2, 0, {}, {}, hb);
+    const int mr = b.folder("/r/미래테크", 1);
+    const int mr_contracts = b.folder("/r/미래테크/계약서", 2, 0, {}, {}, mr);
+    b.token("대성산업", {{ds, 4.0f}, {ds_quotes, 3.0f}, {ds_contracts, 1.0f}}, 2.0);
+    b.token("유지보수계약서", {{hb_contracts, 2.0f}, {mr_contracts, 1.0f}}, 2.0);
+    b.token("계약서", {{ds_contracts, 3.0f}, {hb_contracts, 3.0f}, {mr_contracts, 3.0f}}, 1.5);
+    // Payroll months: this month's folder holds no payslip yet.
+    const int payroll = b.folder("/r/급여", 1);
+    std::vector<Posting> slips;
+    int november = -1;
+    for (int m = 8; m <= 11; ++m) {
+        const int f = b.folder(QString("/r/급여/2026/%1월").arg(m, 2, 10, QChar('0')), 3, 0, {2026, m}, "/r/급여", payroll);
+        if (m < 11) slips.push_back({f, 3.0f});
+        november = f;
+    }
+    b.token("4대보험", slips, 2.0);
+
+    EXPECT_EQ(mended(b.tables, "유지보수계약서_대성산업_2026.pdf").value(0).path, "/r/대성산업/계약서");
+    // The plain ranking puts the client's folder first: its name counts most.
+    EXPECT_EQ(recommend_in_tables(b.tables, "유지보수계약서_대성산업_2026.pdf", 10, NOW, ANY_FOLDER).value(0).path,
+              "/r/대성산업");
+    const QList<Recommendation> bills = mended(b.tables, "4대보험_202611.pdf");
+    ASSERT_FALSE(bills.isEmpty());
+    EXPECT_EQ(bills[0].path, b.tables.folders[size_t(november)].path);
+    EXPECT_EQ(bills[0].reason, "4대보험");
 }
 
 TEST(NameDate, Table) {

@@ -333,6 +333,32 @@ TEST_F(OrganizerFixture, LastMoveCountsUndoneRecordsAndAFailedMoveChangesNothing
     EXPECT_EQ(boxes[0].text, "이동할 파일/폴더를 목록에서 선택해주세요.");
 }
 
+TEST_F(OrganizerFixture, AMoveIsLearnedAtOnceAndForgottenOnUndo) {
+    learn();
+    const QString source = home.dir().mkdir("inbox");
+    home.dir().write("inbox/거래내역서_A.xlsx", "a");
+    home.dir().write("inbox/거래내역서_B.xlsx", "b");
+    open(settings(source));
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(column(app->rec_list(), 2).contains("학습 · 거래내역서"));
+
+    // Filed by hand in the tree; the next item's ranking has learned where such papers go.
+    QTreeWidgetItem* node = find_row(app->folder_tree(), "📁 회의록");
+    ASSERT_NE(node, nullptr);
+    app->folder_tree()->setCurrentItem(node);
+    ASSERT_EQ(app->destination(), minutes);
+    app->_move();
+    ASSERT_EQ(app->current_item(), source + "/거래내역서_B.xlsx");
+    EXPECT_EQ(column(app->rec_list(), 1).value(0), "회의록");
+    EXPECT_EQ(column(app->rec_list(), 2).value(0), "학습 · 거래내역서");
+    EXPECT_EQ(app->destination(), minutes);
+
+    // Moved back: learned no more.
+    app->_undo();
+    select_item("거래내역서_B.xlsx");
+    EXPECT_FALSE(column(app->rec_list(), 2).contains("학습 · 거래내역서")) << column(app->rec_list(), 2).join('|').toStdString();
+}
+
 TEST_F(OrganizerFixture, AMoveThatLeavesRemainsIsRecordedAndReported) {
     learn();
     const QString source = home.dir().mkdir("inbox");
