@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 
+#include "organizer/change_source.h"
 #include "organizer/profile_cache.h"
 #include "organizer/walk_containers.h"
 
@@ -56,6 +57,31 @@ public:
     }
 
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
+
+    // Whether entry i of a listing is a folder the walk records; gives its name and
+    // lower-case name when it is.
+    bool walked_folder(const Listing& entries, size_t i, QString* name, QString* lower) {
+        const std::string_view name_utf8 = entries.name_utf8(i);
+        if (entries.kind(i) != EntryKind::Folder || name_utf8.front() == '.') return false;
+        // A name that is no UTF-8 ("a\xff") would be recorded under its U+FFFD twin, a
+        // path that does not exist or is another folder: such a folder is left out.
+        if (!QUtf8StringView(name_utf8.data(), qsizetype(name_utf8.size())).isValidUtf8()) return false;
+        *name = entries.name(i);
+        const QStringView lowered = tokenizer_.lower(*name);
+        *lower = lowered == *name ? *name : lowered.toString();
+        return !SKIP_DIRS().contains(*lower);
+    }
+
+    // Records the given subfolders of an open folder at level (0 for a root) as the walk
+    // records them, with everything below them.
+    // date and dates_kind: what the folder passes on to its subfolders (see visit).
+    void walk_below(FolderHandle& folder, const QString& path, int level, const Listing& subfolders,
+                    const NameDate& date, const QString& dates_kind) {
+        visit(folder, path, level, subfolders, ROOT_PARENT, NO_CACHE_ENTRY, date, dates_kind);
+    }
+
+    // The file profile of a folder's listing, in counts.
+    ProfileSlice sample(const Listing& entries) { return build_profile(entries); }
 
     // True when the walk recorded exactly the cached folders under the same roots, each
     // with its cached profile: the cache file already says what a new one would.
@@ -115,14 +141,8 @@ private:
         for (size_t i = 0; i < entries.size(); ++i) {
             if (stopped()) return;
             const std::string_view name_utf8 = entries.name_utf8(i);
-            if (entries.kind(i) != EntryKind::Folder || name_utf8.front() == '.') continue;
-            // A name that is no UTF-8 ("a\xff") would be recorded under its U+FFFD twin, a
-            // path that does not exist or is another folder: such a folder is left out.
-            if (!QUtf8StringView(name_utf8.data(), qsizetype(name_utf8.size())).isValidUtf8()) continue;
-            const QString name = entries.name(i);
-            const QStringView lowered = tokenizer_.lower(name);
-            QString lower = lowered == name ? name : lowered.toString();
-            if (SKIP_DIRS().contains(lower)) continue;
+            QString name, lower;
+            if (!walked_folder(entries, i, &name, &lower)) continue;
 
             const QString child = join_path(path, name);
             const quint32 child_old_key = old_key == NO_CACHE_ENTRY ? NO_CACHE_ENTRY : cache_->find(old_key, name_utf8);
@@ -216,7 +236,16 @@ private:
 
 // Document frequencies, inverse document frequencies and posting lists over the folders'
 // name tokens united with their profile tokens.
-std::optional<IndexTables> build_tables(Walker& walk, const std::atomic<bool>& stop, std::vector<QString>* token_names) {
+// Learned folders, their profiles (runs in counts) and the token ids of the counts.
+struct Learned {
+    std::vector<FolderRecord>& folders;
+    const std::vector<ProfileSlice>& profiles;
+    const std::vector<TokenCount>& counts;
+    TokenDict& dict;
+};
+
+std::optional<IndexTables> build_tables(const Learned& walk, const std::atomic<bool>& stop,
+                                        std::vector<QString>* token_names) {
     struct Occurrence {
         quint32 token;
         Posting posting;
@@ -277,6 +306,18 @@ std::optional<IndexTables> build_tables(Walker& walk, const std::atomic<bool>& s
     return tables;
 }
 
+// Moves the learned folders and profiles into the tables built from them.
+void keep_learned(IndexTables& tables, const Learned& walk, std::vector<QString>&& token_names) {
+    tables.folders = std::move(walk.folders);
+    for (size_t i = 0; i < tables.folders.size(); ++i)
+        if (!tables.folders[i].kind.isEmpty()) tables.kinds[tables.folders[i].kind].push_back(qint32(i));
+    tables.profiles.reserve(walk.profiles.size());
+    for (const ProfileSlice& p : walk.profiles) tables.profiles.push_back({p.first, p.size});
+    tables.counts.reserve(walk.counts.size());
+    for (const TokenCount& c : walk.counts) tables.counts.push_back({c.token, c.count});
+    tables.tokens = std::move(token_names);
+}
+
 }  // namespace
 
 std::optional<IndexTables> learn_folder_profiles(const QStringList& roots, int max_depth, const QString& cache_file,
@@ -291,22 +332,223 @@ std::optional<IndexTables> learn_folder_profiles(const QStringList& roots, int m
         if (walk.stopped()) return std::nullopt;
 
         std::vector<QString> token_names;
-        tables = build_tables(walk, stop, &token_names);
+        const Learned learned{walk.folders, walk.profiles, walk.counts, walk.dict};
+        tables = build_tables(learned, stop, &token_names);
         if (!tables) return std::nullopt;
         unchanged = walk.cache_unchanged();
         if (!unchanged) encoded = walk.encode_cache(token_names);
-        tables->folders = std::move(walk.folders);
-        for (size_t i = 0; i < tables->folders.size(); ++i)
-            if (!tables->folders[i].kind.isEmpty()) tables->kinds[tables->folders[i].kind].push_back(qint32(i));
-        tables->profiles.reserve(walk.profiles.size());
-        for (const ProfileSlice& p : walk.profiles) tables->profiles.push_back({p.first, p.size});
-        tables->counts.reserve(walk.counts.size());
-        for (const TokenCount& c : walk.counts) tables->counts.push_back({c.token, c.count});
-        tables->tokens = token_names;
+        keep_learned(*tables, learned, std::move(token_names));
     }
     if (stop.load(std::memory_order_relaxed)) return std::nullopt;
     if (!unchanged) write_profile_cache(cache_file, encoded);
     return tables;
+}
+
+namespace {
+
+// The path a record's parent has: a root ending in "/" gives its children "root/name".
+QString parent_key(const QString& path) { return path.left(std::max<qsizetype>(0, path.lastIndexOf(u'/'))); }
+QString folder_key(const QString& folder) { return folder.endsWith(u'/') ? folder.chopped(1) : folder; }
+QString last_name(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+// A profile as sorted (token, count) pairs, for comparing.
+using ProfilePairs = std::vector<std::pair<QString, quint32>>;
+ProfilePairs profile_pairs(const std::vector<QString>& tokens, std::span<const TokenCount> counts) {
+    ProfilePairs out;
+    for (const TokenCount& c : counts) out.emplace_back(tokens[c.token], c.count);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+ProfilePairs profile_pairs(const IndexTables& t, size_t folder) {
+    const ProfileRun run = t.profiles[folder];
+    ProfilePairs out;
+    for (quint32 k = 0; k < run.size; ++k) out.emplace_back(t.tokens[t.counts[run.first + k].token], t.counts[run.first + k].count);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TreeUpdate update_learned_folders(const IndexTables& old, const QStringList& roots, int max_depth,
+                                  const QStringList& changed, FolderLister& lister, const std::atomic<bool>& stop) {
+    TreeUpdate up;
+    QHash<QString, qint32> by_path;
+    QHash<QString, std::vector<qint32>> children;
+    for (size_t i = 0; i < old.folders.size(); ++i) {
+        by_path.insert(old.folders[i].path, qint32(i));
+        children[parent_key(old.folders[i].path)].push_back(qint32(i));
+    }
+    std::vector<bool> gone(old.folders.size(), false);
+    std::vector<double> mtimes(old.folders.size());
+    for (size_t i = 0; i < old.folders.size(); ++i) mtimes[i] = old.folders[i].mtime;
+    QHash<qint32, ProfileSlice> resampled;
+    const auto drop = [&](qint32 id) {
+        const QString below = old.folders[size_t(id)].path + u'/';
+        for (size_t i = 0; i < old.folders.size(); ++i)
+            if (!gone[i] && (qint32(i) == id || old.folders[i].path.startsWith(below))) gone[i] = true;
+    };
+
+    Walker walk(lister, {}, max_depth, nullptr, stop);
+    Listing entries, fresh;
+    for (const QString& path : changed) {
+        if (walk.stopped()) return up;
+        const bool is_root = roots.contains(path);
+        const qint32 id = is_root ? -1 : by_path.value(path, -1);
+        if (!is_root && (id < 0 || gone[size_t(id)])) continue;  // not learned: excluded, too deep or gone
+        const int level = is_root ? 0 : old.folders[size_t(id)].depth;
+        FolderStat st;
+        const std::unique_ptr<FolderHandle> folder = lister.open(path, &st);
+        entries.clear();
+        const bool listed = folder && folder->list(entries);
+        if (!listed) entries.clear();
+        if (is_root && !listed) {
+            up.root_lost = true;
+            continue;
+        }
+        if (!is_root) {
+            mtimes[size_t(id)] = folder ? st.mtime : 0;
+            resampled[id] = walk.sample(entries);
+        }
+        if (level > max_depth) continue;  // the deepest records are sampled, not listed for subfolders
+
+        QSet<QString> present;
+        fresh.clear();
+        QString name, lower;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!walk.walked_folder(entries, i, &name, &lower)) continue;
+            present.insert(name);
+            const qint32 known = by_path.value(join_path(path, name), -1);
+            if (known < 0 || gone[size_t(known)]) fresh.add(entries.name_utf8(i), EntryKind::Folder);
+        }
+        for (const qint32 child : children.value(folder_key(path)))
+            if (!gone[size_t(child)] && !present.contains(last_name(old.folders[size_t(child)].path))) drop(child);
+        if (folder && fresh.size() > 0) {
+            if (is_root) {
+                walk.walk_below(*folder, path, level, fresh, {}, {});
+            } else {
+                const FolderRecord& record = old.folders[size_t(id)];
+                walk.walk_below(*folder, path, level, fresh, record.date,
+                                names_a_kind(record.name) ? record.path : record.kind);
+            }
+        }
+    }
+    if (walk.stopped()) return up;
+
+    // The kept records in their order with what changed, then the new ones.
+    TokenDict dict;
+    for (const QString& token : old.tokens) dict.intern(token);  // the same ids as before
+    std::vector<FolderRecord> folders;
+    std::vector<ProfileSlice> profiles;
+    std::vector<TokenCount> counts;
+    const auto take_walked = [&](ProfileSlice slice) {
+        profiles.push_back({quint32(counts.size()), slice.size});
+        for (quint32 k = 0; k < slice.size; ++k) {
+            const TokenCount& c = walk.counts[slice.first + k];
+            counts.push_back({dict.intern(walk.dict.view(c.token)), c.count});
+        }
+    };
+    const std::vector<QString> walked_tokens = walk.dict.strings();
+    for (size_t i = 0; i < old.folders.size(); ++i) {
+        if (gone[i]) {
+            up.removed.push_back(old.folders[i].path);
+            continue;
+        }
+        folders.push_back(old.folders[i]);
+        folders.back().mtime = mtimes[i];
+        up.changed = up.changed || mtimes[i] != old.folders[i].mtime;
+        if (const auto again = resampled.constFind(qint32(i)); again != resampled.cend()) {
+            const ProfileSlice slice = *again;
+            up.changed = up.changed ||
+                         profile_pairs(walked_tokens, std::span(walk.counts).subspan(slice.first, slice.size)) !=
+                             profile_pairs(old, i);
+            take_walked(slice);
+        } else {
+            const ProfileRun run = old.profiles[i];
+            profiles.push_back({quint32(counts.size()), run.size});
+            for (quint32 k = 0; k < run.size; ++k) counts.push_back({old.counts[run.first + k].token, old.counts[run.first + k].count});
+        }
+    }
+    for (size_t j = 0; j < walk.folders.size(); ++j) {
+        up.added.push_back(walk.folders[j].path);
+        folders.push_back(std::move(walk.folders[j]));
+        take_walked(walk.profiles[j]);
+    }
+    up.changed = up.changed || !up.removed.empty() || !up.added.empty();
+    if (!up.changed) return up;
+    // Parents by position, which removals and additions moved.
+    QHash<QString, qint32> position;
+    for (size_t i = 0; i < folders.size(); ++i) position.insert(folders[i].path, qint32(i));
+    for (FolderRecord& f : folders) f.parent = position.value(parent_key(f.path), -1);
+
+    std::vector<QString> token_names;
+    const Learned learned{folders, profiles, counts, dict};
+    std::optional<IndexTables> tables = build_tables(learned, stop, &token_names);
+    if (!tables) return up;
+    keep_learned(*tables, learned, std::move(token_names));
+    up.tables = std::move(*tables);
+    return up;
+}
+
+bool write_tables_cache(const QString& file, const QStringList& roots, const IndexTables& tables) {
+    const std::vector<QString> root_list(roots.begin(), roots.end());
+    QHash<QString, quint32> parents;  // folder path without a final "/" -> parent key
+    for (qsizetype r = 0; r < roots.size(); ++r) parents.insert(folder_key(roots[r]), ROOT_PARENT | quint32(r));
+    std::vector<QByteArray> names;
+    names.reserve(tables.folders.size());
+    std::vector<CacheRecord> records;
+    std::vector<TokenCount> counts;
+    counts.reserve(tables.counts.size());
+    for (const ProfileCount& c : tables.counts) counts.push_back({c.token, c.count});
+    for (size_t i = 0; i < tables.folders.size(); ++i) {
+        const FolderRecord& f = tables.folders[i];
+        const auto parent = parents.constFind(parent_key(f.path));
+        if (parent == parents.cend()) continue;  // below a folder left out: left out too
+        parents.insert(f.path, quint32(records.size()));
+        names.push_back(last_name(f.path).toUtf8());
+        const ProfileRun run = tables.profiles[i];
+        records.push_back({*parent, std::string_view(names.back().constData(), size_t(names.back().size())), f.mtime,
+                           {run.first, run.size}});
+    }
+    return write_profile_cache(file, encode_profile_cache(root_list, tables.tokens, counts, records));
+}
+
+bool same_learning(const IndexTables& a, const IndexTables& b) {
+    if (a.folders.size() != b.folders.size() || a.files != b.files || a.terms.size() != b.terms.size()) return false;
+    QHash<QString, size_t> in_b;
+    for (size_t i = 0; i < b.folders.size(); ++i) in_b.insert(b.folders[i].path, i);
+    for (size_t i = 0; i < a.folders.size(); ++i) {
+        const auto j = in_b.constFind(a.folders[i].path);
+        if (j == in_b.cend()) return false;
+        const FolderRecord& x = a.folders[i];
+        const FolderRecord& y = b.folders[*j];
+        const auto parent_path = [](const IndexTables& t, qint32 parent) {
+            return parent < 0 ? QString() : t.folders[size_t(parent)].path;
+        };
+        if (x.name != y.name || x.depth != y.depth || x.mtime != y.mtime || !(x.date == y.date) || x.kind != y.kind ||
+            parent_path(a, x.parent) != parent_path(b, y.parent) || profile_pairs(a, i) != profile_pairs(b, *j))
+            return false;
+    }
+    const auto postings_by_path = [](const IndexTables& t, const TermStats& term) {
+        std::vector<std::pair<QString, float>> out;
+        for (const Posting& p : t.postings_of(term)) out.emplace_back(t.folders[size_t(p.folder)].path, p.weight);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    if (a.kinds.size() != b.kinds.size()) return false;
+    const auto paths_of = [](const IndexTables& t, const std::vector<qint32>& ids) {
+        QStringList out;
+        for (const qint32 id : ids) out << t.folders[size_t(id)].path;
+        out.sort();
+        return out;
+    };
+    for (auto it = a.kinds.cbegin(); it != a.kinds.cend(); ++it)
+        if (paths_of(a, it.value()) != paths_of(b, b.kinds.value(it.key()))) return false;
+    for (auto it = a.terms.cbegin(); it != a.terms.cend(); ++it) {
+        const auto other = b.terms.constFind(it.key());
+        if (other == b.terms.cend() || it->idf != other->idf || postings_by_path(a, *it) != postings_by_path(b, *other))
+            return false;
+    }
+    return true;
 }
 
 FolderProfileIndex::FolderProfileIndex(std::shared_ptr<FolderLister> lister)
@@ -319,25 +561,34 @@ void FolderProfileIndex::start(const QStringList& scan_roots, int max_depth) {
     if (worker_.joinable() || ready() || stop_.load()) return;
     running_ = true;
     roots_ = scan_roots;
+    indexing_.store(true, std::memory_order_release);
     const QString cache_file = profile_cache_path();
     cache_file_ = cache_file;
+    if (watch_options_.watch) changes_ = make_change_source(scan_roots, watch_options_.max_watches);
     worker_ = std::thread([this, scan_roots, max_depth, cache_file] {
+        bool learned = false;
         try {
             std::optional<IndexTables> tables = learn_folder_profiles(scan_roots, max_depth, cache_file, *lister_, stop_);
+            learned = tables.has_value();
             if (tables) publish(std::move(*tables));
         } catch (...) {
             // Out of memory or the like: end as an index that learned nothing, so that
             // nobody waits for it forever.
             if (!stop_.load()) publish(IndexTables{});
         }
-        std::lock_guard done(mutex_);
-        running_ = false;
-        finished_cv_.notify_all();
+        {
+            std::lock_guard done(mutex_);
+            running_ = false;
+            finished_cv_.notify_all();
+        }
+        set_indexing(false);
+        if (learned && changes_) keep_fresh(scan_roots, max_depth);
     });
 }
 
 void FolderProfileIndex::stop() {
     stop_.store(true);
+    if (changes_) changes_->wake();
     if (worker_.joinable()) worker_.join();
     std::lock_guard one_change(update_mutex_);
     if (cache_writer_.joinable()) cache_writer_.join();
@@ -356,11 +607,23 @@ bool FolderProfileIndex::wait(int timeout_ms) const {
 
 void FolderProfileIndex::publish(IndexTables&& tables) {
     auto published = std::make_shared<const IndexTables>(std::move(tables));
-    std::lock_guard lock(mutex_);
-    count_.store(qint64(published->folders.size()), std::memory_order_release);
-    files_.store(published->files, std::memory_order_release);
-    tables_ = std::move(published);
-    ready_.store(true, std::memory_order_release);
+    std::shared_ptr<const IndexTables> previous;
+    {
+        std::lock_guard lock(mutex_);
+        count_.store(qint64(published->folders.size()), std::memory_order_release);
+        files_.store(published->files, std::memory_order_release);
+        previous = std::exchange(tables_, std::move(published));
+        ready_.store(true, std::memory_order_release);
+    }
+    // Kept until the next publication, so that a reader still holding these tables does
+    // not pay for freeing them; the ones before are freed here, outside the lock.
+    retired_ = std::move(previous);
+    Q_EMIT notifier_.changed();
+}
+
+void FolderProfileIndex::set_indexing(bool on) {
+    indexing_.store(on, std::memory_order_release);
+    Q_EMIT notifier_.changed();
 }
 
 std::shared_ptr<const IndexTables> FolderProfileIndex::tables() const {

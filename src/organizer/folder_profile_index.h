@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -138,6 +139,52 @@ QHash<QString, int> placement_tokens(const QString& item_name, bool is_dir);
 std::optional<IndexTables> learn_folder_profiles(const QStringList& roots, int max_depth, const QString& cache_file,
                                                  FolderLister& lister, const std::atomic<bool>& stop);
 
+// What listing some learned folders again found.
+struct TreeUpdate {
+    bool changed = false;          // tables differs from the tables given
+    bool root_lost = false;        // a root can no longer be listed: learn everything again
+    IndexTables tables;            // when changed
+    std::vector<QString> added;    // folders learned now
+    std::vector<QString> removed;  // folders no longer learned
+};
+
+// Lists the changed folders again as the walk lists them (roots and learned folders; any
+// other path is ignored): their profiles and modification times are learned anew,
+// subfolders that are gone are forgotten with everything below them, and new subfolders
+// are walked as the walk walks (depth limit, skipped names). The tables are then made
+// anew from the folders and profiles, exactly as at the end of a walk. Nothing is
+// changed (changed stays false) when stop is raised.
+TreeUpdate update_learned_folders(const IndexTables& tables, const QStringList& roots, int max_depth,
+                                  const QStringList& changed, FolderLister& lister, const std::atomic<bool>& stop);
+
+// Writes the profile cache of the given tables learned under roots; false on failure.
+bool write_tables_cache(const QString& file, const QStringList& roots, const IndexTables& tables);
+
+// Whether two tables hold the same learning whatever their folder order: the same folders
+// (path, name, depth, modification time, date, kind, parent, profile), files, the same
+// folders of each kind, and the same terms with the same inverse document frequencies and
+// postings.
+bool same_learning(const IndexTables& a, const IndexTables& b);
+
+class ChangeSource;
+
+// Tells the interface thread that the index changed (tables published, learning again
+// started or ended). Emitted from the index's own thread; connect with the default
+// connection type so that slots run on the receiver's thread.
+class IndexNotifier : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void changed();
+};
+
+// How the index keeps fresh after its first walk.
+struct WatchOptions {
+    bool watch = true;         // follow the file system's change notifications
+    int quiet_ms = 300;        // changes are taken in when none came for this long,
+    int max_delay_ms = 1000;   // or at the latest this long after the first of them
+    qint64 max_watches = -1;   // watched folders at most (Linux); -1: the system's limit
+};
+
 class FolderProfileIndex {
 public:
     // lister: how folders are read; the platform's native one when null.
@@ -148,9 +195,14 @@ public:
     FolderProfileIndex& operator=(const FolderProfileIndex&) = delete;
 
     // Starts learning on a background thread and returns at once; only the first call
-    // counts. The cache location is taken from the home folder at this call.
+    // counts. The cache location is taken from the home folder at this call. After the
+    // walk the same thread follows the roots' changes (see WatchOptions) and publishes
+    // them as the walk publishes; it sleeps while nothing changes.
     void start(const QStringList& scan_roots, int max_depth = DEFAULT_MAX_DEPTH);
-    // Abandons a running walk and joins its thread; the index stays as it is.
+    // Before start.
+    void set_watch_options(const WatchOptions& options) { watch_options_ = options; }
+    // Abandons a running walk, stops following changes and joins the thread; the index
+    // stays as it is.
     void stop();
     // Waits up to timeout_ms for the walk to end; true when no walk is running. Also lets a
     // cache rewrite after a learned move finish.
@@ -162,6 +214,15 @@ public:
     bool ready() const { return ready_.load(std::memory_order_acquire); }
     qint64 count() const { return count_.load(std::memory_order_acquire); }
     qint64 files() const { return files_.load(std::memory_order_acquire); }
+    // True while a walk runs: the first one, or one after changes were lost (the
+    // published tables stay readable meanwhile).
+    bool indexing() const { return indexing_.load(std::memory_order_acquire); }
+    // Walks that followed the first one.
+    int rewalks() const { return rewalks_.load(std::memory_order_acquire); }
+    // Learns the roots again in the background, as after lost change notifications.
+    void request_rewalk();
+    // Emits changed() whenever tables are published or indexing() changes.
+    IndexNotifier* notifier() { return &notifier_; }
 
     // Paths of folders whose lower-case name contains the keyword: exact name first, then
     // names beginning with it, then the rest, each group in walk order. Empty before the
@@ -193,6 +254,12 @@ public:
 
 private:
     void publish(IndexTables&& tables);
+    void set_indexing(bool on);
+    // The thread's life after the first walk: follow changes until stopped.
+    void keep_fresh(const QStringList& roots, int max_depth);
+    // Watches the learned folders; the folders that changed since they were learned.
+    QStringList arm_watches(ChangeSource& source, const QStringList& roots, bool* complete);
+    void rewalk(ChangeSource& source, const QStringList& roots, int max_depth, QStringList* again);
     void change_placement(const QString& folder, const QString& item_name, bool is_dir, int sign);
 
     std::shared_ptr<FolderLister> lister_;
@@ -202,11 +269,18 @@ private:
     mutable std::condition_variable finished_cv_;
     std::shared_ptr<const IndexTables> tables_;
     QStringList roots_;
+    std::shared_ptr<const IndexTables> retired_;  // the tables published before, see publish
     bool running_ = false;
     std::atomic<bool> ready_{false};
     std::atomic<qint64> count_{0};
     std::atomic<qint64> files_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> indexing_{false};
+    std::atomic<int> rewalks_{0};
+    std::atomic<bool> rewalk_requested_{false};
+    WatchOptions watch_options_;
+    std::shared_ptr<ChangeSource> changes_;  // set before the thread starts
+    IndexNotifier notifier_;
     std::thread worker_;
     mutable std::thread cache_writer_;  // rewrites the cache after a learned move
 };

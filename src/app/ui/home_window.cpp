@@ -61,6 +61,8 @@ HomeWindow::HomeWindow(QWidget* root, FolderProfileIndex* index, ToolWindows too
     poll_ = new QTimer(this);
     poll_->setInterval(1000);
     connect(poll_, &QTimer::timeout, this, &HomeWindow::_tick_idx);
+    // Changes learned later, and the walks after lost changes, show without polling.
+    if (index_) connect(index_->notifier(), &IndexNotifier::changed, this, &HomeWindow::_tick_idx);
     _tick_idx();
     raise_briefly(this, 500);
 }
@@ -184,7 +186,9 @@ bool HomeWindow::polling() const { return poll_ && poll_->isActive(); }
 
 void HomeWindow::_tick_idx() {
     const bool ready = index_ && index_->ready();
-    set_caption(status_, learning_status_text(ready, index_ ? index_->count() : 0, index_ ? index_->files() : 0));
+    set_caption(status_, ready && index_->indexing()
+                             ? QStringLiteral("⏳ 폴더 인덱싱 중...")
+                             : learning_status_text(ready, index_ ? index_->count() : 0, index_ ? index_->files() : 0));
     if (ready) {
         poll_->stop();
     } else if (!poll_->isActive()) {

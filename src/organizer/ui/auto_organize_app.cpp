@@ -180,6 +180,8 @@ AutoOrganizeApp::AutoOrganizeApp(QWidget* window, const OrganizerConfig& setting
     poll_ = new QTimer(window);
     poll_->setInterval(POLL_MS);
     connect(poll_, &QTimer::timeout, this, &AutoOrganizeApp::_update_idx_label);
+    // Changes learned later, and the walks after lost changes, show without polling.
+    if (index_) connect(index_->notifier(), &IndexNotifier::changed, this, &AutoOrganizeApp::_update_idx_label);
     retry_ = new QTimer(window);
     retry_->setSingleShot(true);
     retry_->setInterval(RETRY_MS);
@@ -842,7 +844,9 @@ void AutoOrganizeApp::_change_src() {
 
 void AutoOrganizeApp::_update_idx_label() {
     const bool ready = index_ && index_->ready();
-    set_caption(status_, organizer_status_text(ready, index_ ? index_->count() : 0, index_ ? index_->files() : 0));
+    set_caption(status_, ready && index_->indexing()
+                             ? QStringLiteral("⏳ 폴더 인덱싱 중...")
+                             : organizer_status_text(ready, index_ ? index_->count() : 0, index_ ? index_->files() : 0));
     if (ready)
         poll_->stop();
     else if (!poll_->isActive())

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -121,6 +122,19 @@ TEST_F(HomeFixture, ReadyIndexShowsCountsAtOnceWithoutPolling) {
     ASSERT_TRUE(index.wait(10000));
     open();
     EXPECT_EQ(window->status_label()->text(), learning_status_text(true, index.count(), index.files()));
+    EXPECT_FALSE(window->polling());
+}
+
+TEST_F(HomeFixture, StatusFollowsFoldersCreatedLaterWithoutPolling) {
+    index.start({home.dir().mkdir("Desktop")}, 8);
+    ASSERT_TRUE(index.wait(10000));
+    open();
+    home.dir().mkdir("Desktop/거래처");
+    QElapsedTimer timer;
+    timer.start();
+    while (index.count() != 1 && timer.elapsed() < 20000) QTest::qWait(20);
+    QTest::qWait(50);  // the index's signal reaches the window through its event queue
+    EXPECT_EQ(window->status_label()->text(), learning_status_text(true, 1, 0));
     EXPECT_FALSE(window->polling());
 }
 
