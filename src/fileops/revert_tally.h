@@ -1,6 +1,7 @@
 #pragma once
 // What undoing a set of renames or moves came to.
 
+#include <QList>
 #include <QStringList>
 
 namespace kelvora {
@@ -9,6 +10,7 @@ struct RevertTally {
     int done = 0;
     int errors = 0;
     QStringList error_lines;
+    QList<qint64> restored;  // the journal's steps that were undone
 };
 
 }  // namespace kelvora

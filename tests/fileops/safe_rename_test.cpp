@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include "fileops/safe_rename.h"
+#include "platform/folder_entry.h"
+#include "rename/batch_plan.h"
 #include "support/test_support.h"
 
 using namespace kelvora;

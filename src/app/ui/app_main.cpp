@@ -1,12 +1,16 @@
 #include "app/ui/app_main.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include "app/startup.h"
 #include "app/ui/home_window.h"
+#include "app/ui/recovery_dialog.h"
+#include "fileops/journal.h"
+#include "settings/config.h"
 #include "i18n/translate.h"
 #include "look/ui/style.h"
 #include "organizer/folder_profile_index.h"
@@ -28,7 +32,15 @@ int run_kelvora(const StartupOptions& options) {
     auto index = std::make_unique<FolderProfileIndex>();
     index->start(_scan_roots().roots, 8);
 
-    auto* home = new HomeWindow(root, index.get());
+    // The journal of renames and moves, in the settings folder; batches beyond its bounds
+    // are dropped as it opens.
+    const Journal::Opened journal = Journal::open(QDir(CONFIG_DIR()).filePath(QStringLiteral("history_journal.sqlite")));
+
+    auto* home = new HomeWindow(root, index.get(), default_tool_windows(journal.journal.get()));
+    QTimer::singleShot(0, home, [home, &journal] {
+        tell_journal_problem(home, journal.moved_aside, journal.problem);
+        offer_recovery(home, *journal.journal);
+    });
     if (options.on_home_shown) {
         QTimer::singleShot(0, home, [home, cb = options.on_home_shown] { cb(home); });
     }

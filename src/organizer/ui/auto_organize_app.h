@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "organizer/move_history.h"
@@ -46,6 +47,8 @@ struct OrganizerHooks {
     std::optional<QString> own_executable;
     // How moves and move-backs reach the file system (default: plain moves).
     MoveHooks moves;
+    // Where moves are journaled (default: a journal in memory that ends with the window).
+    Journal* journal = nullptr;
 };
 
 class AutoOrganizeApp : public QObject {
@@ -77,6 +80,10 @@ public:
     OrganizerHistoryWindow* _show_history();
     RevertTally _revert_hist(const QList<int>& records);
     void _update_undo_btn();
+    // After a history window moved items back: the history, the list and the buttons follow.
+    void _after_history_undo(const RevertTally& tally);
+    Journal* journal() const { return history_.journal(); }
+    const MoveHooks& move_hooks() const { return hooks_.moves; }
 
     // ---- state
     QWidget* window() const { return window_; }
@@ -156,6 +163,7 @@ private:
     QList<QPushButton*> chip_pool_;  // every chip button made so far
     QHash<QString, QTreeWidgetItem*> tree_nodes_;  // folder -> its first tree node
     MoveHistory history_;
+    std::unique_ptr<Journal> own_journal_;
     QString retry_name_;
     QStringList retry_keywords_;
     bool divider_placed_ = false;
