@@ -112,7 +112,7 @@ JournalBatch read_batch(const Statement& s) {
     b.id = s.integer(0);
     b.kind = StepKind(s.integer(1));
     b.folder = s.path(2);
-    b.started = QDateTime::fromMSecsSinceEpoch(s.integer(3));
+    b.started = QDateTime::fromMSecsSinceEpoch(s.integer(3), Qt::UTC);  // local time only where shown
     b.closed = s.integer(4) != 0;
     b.undo = s.integer(5) != 0;
     b.planned = int(s.integer(6));

@@ -30,7 +30,7 @@ enum class StepState { Planned = 0, Done = 1, Failed = 2, Undone = 3 };
 struct PlannedStep {
     QString old_path;
     QString new_path;
-    QString ident;        // entry_identity of the item, empty when unknown
+    QString ident = {};   // entry_identity of the item, empty when unknown
     qint64 reverts = 0;   // for an undo: the step it undoes
 };
 

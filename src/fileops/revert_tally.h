@@ -10,7 +10,7 @@ struct RevertTally {
     int done = 0;
     int errors = 0;
     QStringList error_lines;
-    QList<qint64> restored;  // the journal's steps that were undone
+    QList<qint64> restored = {};  // the journal's steps that were undone
 };
 
 }  // namespace kelvora

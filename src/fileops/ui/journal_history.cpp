@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,9 +37,16 @@ void JournalHistoryModel::load(const QString& search) {
     batches_.clear();
     days_.clear();
     total_ = active_ = 0;
+    // Local dates are worked out once per day, not once per batch (long journals).
+    qint64 day_start = 0, day_end = 0;
     const auto add = [&](const JournalBatch& info, std::optional<QList<JournalStep>> steps) {
-        const QDate date = info.started.toLocalTime().date();
-        if (days_.isEmpty() || days_.last().date != date) days_.append({date, {}});
+        const qint64 at = info.started.toMSecsSinceEpoch();
+        if (days_.isEmpty() || at < day_start || at >= day_end) {
+            const QDate date = info.started.toLocalTime().date();
+            day_start = date.startOfDay().toMSecsSinceEpoch();
+            day_end = date.addDays(1).startOfDay().toMSecsSinceEpoch();
+            if (days_.isEmpty() || days_.last().date != date) days_.append({date, {}});
+        }
         batches_.append({info, std::move(steps), int(days_.size() - 1), int(days_.last().batches.size())});
         days_.last().batches.append(int(batches_.size() - 1));
     };
@@ -246,6 +254,7 @@ JournalHistoryWindow::JournalHistoryWindow(QWidget* owner, Journal* journal, Ste
     search_delay_->setInterval(250);
     connect(search_delay_, &QTimer::timeout, this, &JournalHistoryWindow::_fill);
     connect(search_, &QLineEdit::textChanged, search_delay_, qOverload<>(&QTimer::start));
+    search_->installEventFilter(this);
     connect(undo_, &QPushButton::clicked, this, &JournalHistoryWindow::_undo_selected);
     set_dialog_keys(this, undo_, close_);
     setTabOrder(search_, table_);
@@ -255,6 +264,17 @@ JournalHistoryWindow::JournalHistoryWindow(QWidget* owner, Journal* journal, Ste
     _fill();
     show_over_owner(this, owner);
     table_->setFocus();
+}
+
+bool JournalHistoryWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            _fill();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void JournalHistoryWindow::_fill() {

@@ -118,6 +118,10 @@ public:
     // Runs after each undo of this window (the owner lists its folder again).
     std::function<void(const RevertTally&)> after_undo;
 
+protected:
+    // Enter in the search box searches at once instead of undoing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Journal* journal_;
     HistoryLook look_;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -145,7 +146,9 @@ TEST_F(RenameJournalTest, HistoryWindowShowsEarlierDaysNewestFirstSearchesAndUnd
     EXPECT_EQ(history->info_label()->text(), "전체 3개 · 되돌리기 가능 3개");
 
     history->search_box()->setText("회의");
-    history->_fill();
+    const qsizetype shown = boxes.size();
+    QTest::keyClick(history->search_box(), Qt::Key_Return);
+    EXPECT_EQ(boxes.size(), shown) << "Enter in the search box searches, it does not undo";
     ASSERT_EQ(rows->rowCount(), 1);
     const QModelIndex found = rows->index(0, 0, rows->index(0, 0));
     EXPECT_EQ(found.data().toString(), "회의록.hwp");
