@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <sqlite3.h>
 
 #include "fileops/safe_rename.h"
@@ -185,7 +186,7 @@ sqlite3* open_checked(const QString& path, QString* reason, OpenFailure* failure
         return fail({});
     const QByteArray setup = QByteArray(SCHEMA) + QByteArray("PRAGMA application_id=") +
                              QByteArray::number(APPLICATION_ID) + ";PRAGMA user_version=" +
-                             QByteArray::number(SCHEMA_VERSION) + ";PRAGMA synchronous=NORMAL;";
+                             QByteArray::number(SCHEMA_VERSION) + ";PRAGMA synchronous=NORMAL;PRAGMA wal_autocheckpoint=4000;";
     rc = sqlite3_exec(db, setup.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail({});
     return db;
@@ -216,7 +217,7 @@ QString move_aside(const QString& path, const QDateTime& now, QString* reason) {
 }  // namespace
 
 struct Journal::Statements {
-    Statement insert_batch, insert_step, retarget, done, failed, undone, active_down, close;
+    Statement insert_batch, insert_step, retarget, done, failed, undone, active_down, close, steps;
 };
 
 Journal::Journal(sqlite3* db, QString path) : db_(db), path_(std::move(path)), st_(std::make_unique<Statements>()) {
@@ -227,6 +228,7 @@ Journal::Journal(sqlite3* db, QString path) : db_(db), path_(std::move(path)), s
     st_->failed = Statement(db, QStringLiteral("UPDATE step SET state = 2 WHERE id = ?1"));
     st_->undone = Statement(db, QStringLiteral("UPDATE step SET state = 3 WHERE id = ?1 AND state = 1"));
     st_->active_down = Statement(db, QStringLiteral("UPDATE batch SET active = active - 1 WHERE id = (SELECT batch FROM step WHERE id = ?1)"));
+    st_->steps = Statement(db, QStringLiteral("SELECT %1 FROM step WHERE batch = ?1 ORDER BY id").arg(QLatin1String(STEP_COLUMNS)));
     st_->close = Statement(db, QStringLiteral(
         "UPDATE batch SET closed = 1, "
         "shown = (SELECT count(*) FROM step WHERE batch = ?1 AND state IN (1, 3)), "
@@ -234,6 +236,7 @@ Journal::Journal(sqlite3* db, QString path) : db_(db), path_(std::move(path)), s
 }
 
 Journal::~Journal() {
+    commit_marks();
     st_.reset();  // statements go before the connection
     sqlite3_close(db_);
 }
@@ -268,6 +271,7 @@ std::unique_ptr<Journal> Journal::in_memory() {
 qint64 Journal::plan(StepKind kind, const QString& folder, const QList<PlannedStep>& steps, QList<qint64>* ids,
                      bool undo, const QDateTime& when) {
     ids->clear();
+    commit_marks();
     // The plan must be on the disk before the first file is touched.
     if (durable_plans) exec(db_, "PRAGMA synchronous=FULL");
     qint64 batch = 0;
@@ -292,24 +296,53 @@ qint64 Journal::plan(StepKind kind, const QString& folder, const QList<PlannedSt
     return batch;
 }
 
-void Journal::retarget(qint64 step, const QString& new_path) { st_->retarget.bind(1, step).bind(2, new_path).run(); }
-
-void Journal::mark_done(qint64 step, const QString& got, const QString& ident, qint64 reverts) {
-    if (before_mark_done) before_mark_done(step);
-    if (!reverts) {
-        st_->done.bind(1, step).bind(2, got).bind_text(3, ident).run();
-        return;
+void Journal::begin_marks() {
+    if (pending_marks_ == 0) {
+        exec(db_, "BEGIN IMMEDIATE");
+        first_pending_.start();
     }
-    exec(db_, "BEGIN IMMEDIATE");
-    st_->done.bind(1, step).bind(2, got).bind_text(3, ident).run();
-    st_->undone.bind(1, reverts).run();
-    if (sqlite3_changes(db_) > 0) st_->active_down.bind(1, reverts).run();
+}
+
+void Journal::marked() {
+    ++pending_marks_;
+    if (pending_marks_ >= 256 || first_pending_.elapsed() >= 500) commit_marks();
+}
+
+void Journal::commit_marks() {
+    if (pending_marks_ == 0) return;
+    pending_marks_ = 0;
     exec(db_, "COMMIT");
 }
 
-void Journal::mark_failed(qint64 step) { st_->failed.bind(1, step).run(); }
+void Journal::retarget(qint64 step, const QString& new_path) {
+    // Before the move it names: written at once.
+    commit_marks();
+    st_->retarget.bind(1, step).bind(2, new_path).run();
+}
 
-void Journal::close(qint64 batch) { st_->close.bind(1, batch).run(); }
+void Journal::mark_done(qint64 step, const QString& got, const QString& ident, qint64 reverts) {
+    if (before_mark_done) before_mark_done(step);
+    begin_marks();
+    st_->done.bind(1, step).bind(2, got).bind_text(3, ident).run();
+    if (reverts) {
+        st_->undone.bind(1, reverts).run();
+        if (sqlite3_changes(db_) > 0) st_->active_down.bind(1, reverts).run();
+    }
+    marked();
+}
+
+void Journal::mark_failed(qint64 step) {
+    begin_marks();
+    st_->failed.bind(1, step).run();
+    marked();
+}
+
+void Journal::close(qint64 batch) {
+    begin_marks();
+    st_->close.bind(1, batch).run();
+    pending_marks_ = std::max(pending_marks_, 1);
+    commit_marks();
+}
 
 QList<JournalBatch> Journal::batches(StepKind kind, const QString& folder) const {
     Statement s(db_, QStringLiteral("SELECT %1 FROM batch WHERE kind = ?1 AND closed = 1 AND undo = 0 AND shown > 0 %2 "
@@ -324,11 +357,31 @@ QList<JournalBatch> Journal::batches(StepKind kind, const QString& folder) const
     return out;
 }
 
+QList<Journal::BatchTime> Journal::batch_times(StepKind kind) const {
+    Statement s(db_, QStringLiteral("SELECT id, started, shown, active FROM batch "
+                                    "WHERE kind = ?1 AND closed = 1 AND undo = 0 AND shown > 0 ORDER BY id DESC"));
+    s.bind(1, qint64(kind));
+    QList<BatchTime> out;
+    while (s.next()) out.append({s.integer(0), s.integer(1), int(s.integer(2)), int(s.integer(3))});
+    return out;
+}
+
+QList<JournalBatch> Journal::batches_between(StepKind kind, qint64 first, qint64 last) const {
+    Statement s(db_, QStringLiteral("SELECT %1 FROM batch WHERE kind = ?1 AND closed = 1 AND undo = 0 AND shown > 0 "
+                                    "AND id BETWEEN ?2 AND ?3 ORDER BY id DESC")
+                         .arg(QLatin1String(BATCH_COLUMNS)));
+    s.bind(1, qint64(kind)).bind(2, first).bind(3, last);
+    QList<JournalBatch> out;
+    while (s.next()) out.append(read_batch(s));
+    return out;
+}
+
 QList<JournalStep> Journal::steps(qint64 batch) const {
-    Statement s(db_, QStringLiteral("SELECT %1 FROM step WHERE batch = ?1 ORDER BY id").arg(QLatin1String(STEP_COLUMNS)));
+    Statement& s = st_->steps;
     s.bind(1, batch);
     QList<JournalStep> out;
     while (s.next()) out.append(read_step(s));
+    s.done();
     return out;
 }
 
@@ -382,6 +435,7 @@ JournalBatch Journal::batch(qint64 id) const {
 }
 
 int Journal::prune(const QDateTime& now, int max_days, qint64 max_steps) {
+    commit_marks();
     if (!exec(db_, "BEGIN IMMEDIATE")) return 0;
     int dropped = 0;
     const auto drop = [&](const char* condition, qint64 value) {

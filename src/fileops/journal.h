@@ -12,6 +12,7 @@
 // (the program uses it on the interface thread only).
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -77,6 +78,10 @@ public:
     Journal& operator=(const Journal&) = delete;
 
     // ---- writing
+    // Marks are written as they come and committed in small groups (every 256 marks, or
+    // 500 ms after the first one waiting, and whenever a batch is closed): a mark that was
+    // not committed when the program was killed is found again on the disk by recovery.
+    //
     // Stores a batch and its steps as planned, in one durable transaction; the steps' ids
     // go to *ids in order. Returns the batch id, or 0 (and no ids) when it could not be written.
     qint64 plan(StepKind kind, const QString& folder, const QList<PlannedStep>& steps, QList<qint64>* ids,
@@ -94,6 +99,17 @@ public:
     // Closed batches of a kind with at least one step that happened, undo batches left
     // out, newest first. With folder set, only those of that folder with steps not undone.
     QList<JournalBatch> batches(StepKind kind, const QString& folder = {}) const;
+    // The same batches as batches(kind), only their ids, start times (ms since the epoch)
+    // and counts: quick to read for long journals.
+    struct BatchTime {
+        qint64 id = 0;
+        qint64 started = 0;
+        int shown = 0;
+        int active = 0;
+    };
+    QList<BatchTime> batch_times(StepKind kind) const;
+    // Those of batches(kind) whose ids lie between first and last (both included).
+    QList<JournalBatch> batches_between(StepKind kind, qint64 first, qint64 last) const;
     // A batch's steps in planned order.
     QList<JournalStep> steps(qint64 batch) const;
     // The given steps, in the given order (unknown ids left out).
@@ -121,10 +137,16 @@ public:
 private:
     Journal(sqlite3* db, QString path);
     struct Statements;
+    // Opens the transaction that collects marks; commits it when it is full or old.
+    void begin_marks();
+    void marked();
+    void commit_marks();
 
     sqlite3* db_ = nullptr;
     QString path_;
     std::unique_ptr<Statements> st_;
+    int pending_marks_ = 0;
+    QElapsedTimer first_pending_;
 };
 
 // Records one batch in a journal (or nothing without one) and closes it when it ends.

@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,22 +40,28 @@ void JournalHistoryModel::load(const QString& search) {
     total_ = active_ = 0;
     // Local dates are worked out once per day, not once per batch (long journals).
     qint64 day_start = 0, day_end = 0;
-    const auto add = [&](const JournalBatch& info, std::optional<QList<JournalStep>> steps) {
-        const qint64 at = info.started.toMSecsSinceEpoch();
+    const auto add = [&](qint64 at, JournalBatch info, std::optional<QList<JournalStep>> steps, bool read) {
         if (days_.isEmpty() || at < day_start || at >= day_end) {
-            const QDate date = info.started.toLocalTime().date();
+            const QDate date = QDateTime::fromMSecsSinceEpoch(at).date();
             day_start = date.startOfDay().toMSecsSinceEpoch();
             day_end = date.addDays(1).startOfDay().toMSecsSinceEpoch();
-            if (days_.isEmpty() || days_.last().date != date) days_.append({date, {}});
+            if (days_.isEmpty() || days_.last().date != date) days_.append({date, {}, read});
         }
-        batches_.append({info, std::move(steps), int(days_.size() - 1), int(days_.last().batches.size())});
+        batches_.append({std::move(info), std::move(steps), int(days_.size() - 1), int(days_.last().batches.size())});
         days_.last().batches.append(int(batches_.size() - 1));
     };
     if (search.trimmed().isEmpty()) {
-        for (const JournalBatch& info : journal_->batches(kind_)) {
-            add(info, std::nullopt);
-            total_ += info.shown;
-            active_ += info.active;
+        const QList<Journal::BatchTime> times = journal_->batch_times(kind_);
+        batches_.reserve(times.size());
+        for (const Journal::BatchTime& t : times) {
+            JournalBatch info;
+            info.id = t.id;
+            info.kind = kind_;
+            info.shown = t.shown;
+            info.active = t.active;
+            add(t.started, std::move(info), std::nullopt, false);
+            total_ += t.shown;
+            active_ += t.active;
         }
     } else {
         const QList<JournalStep> found = journal_->search(kind_, search);
@@ -64,7 +71,9 @@ void JournalHistoryModel::load(const QString& search) {
             const QList<JournalStep> steps = found.mid(i, end - i);
             for (const JournalStep& s : steps) active_ += s.state == StepState::Done ? 1 : 0;
             total_ += int(steps.size());
-            add(journal_->batch(found[i].batch), steps);
+            JournalBatch info = journal_->batch(found[i].batch);
+            const qint64 at = info.started.toMSecsSinceEpoch();
+            add(at, std::move(info), steps, true);
             i = end;
         }
     }
@@ -76,6 +85,20 @@ void JournalHistoryModel::load(const QString& search) {
         read += int(steps_of(batch).size());
     }
     endResetModel();
+}
+
+void JournalHistoryModel::read_day(int day) const {
+    Day& d = days_[day];
+    if (d.read || d.batches.isEmpty()) return;
+    d.read = true;
+    // Ids of a day's batches are a range (newest first); others of that range are not the day's.
+    const qint64 last = batches_[d.batches.first()].info.id, first = batches_[d.batches.last()].info.id;
+    QHash<qint64, JournalBatch> read;
+    for (JournalBatch& b : journal_->batches_between(kind_, first, last)) read.insert(b.id, std::move(b));
+    for (const int batch : d.batches) {
+        auto it = read.find(batches_[batch].info.id);
+        if (it != read.end()) batches_[batch].info = *it;
+    }
 }
 
 int JournalHistoryModel::count(int batch) const {
@@ -168,6 +191,7 @@ QVariant JournalHistoryModel::data(const QModelIndex& index, int role) const {
     }
     if (step >= 0) return step_data(steps_of(batch)[step], index.column(), role);
     if (count(batch) == 1 && !steps_of(batch).isEmpty()) return step_data(steps_of(batch).first(), index.column(), role);
+    read_day(batches_[batch].day);
     const JournalBatch& info = batches_[batch].info;
     const int active = batches_[batch].steps
                            ? int(std::count_if(batches_[batch].steps->begin(), batches_[batch].steps->end(),

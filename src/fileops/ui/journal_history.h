@@ -72,7 +72,7 @@ public:
 
 private:
     struct Batch {
-        JournalBatch info;
+        JournalBatch info;  // id and counts at once; the rest once its day is read
         std::optional<QList<JournalStep>> steps;  // the items that happened, once read
         int day = 0;
         int row = 0;  // within its day
@@ -80,7 +80,10 @@ private:
     struct Day {
         QDate date;
         QList<int> batches;
+        bool read = false;  // its batches' folders and times
     };
+    // Reads the folders and times of a day's batches.
+    void read_day(int day) const;
     int count(int batch) const;
     const QList<JournalStep>& steps_of(int batch) const;
     // -1 for a day row; else the batch and, for an item row of an opened batch, the item.
@@ -91,7 +94,7 @@ private:
     StepKind kind_;
     const HistoryLook* look_;
     mutable QList<Batch> batches_;
-    QList<Day> days_;
+    mutable QList<Day> days_;
     int total_ = 0;
     int active_ = 0;
 };
