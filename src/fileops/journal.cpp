@@ -305,7 +305,7 @@ void Journal::begin_marks() {
 
 void Journal::marked() {
     ++pending_marks_;
-    if (pending_marks_ >= 256 || first_pending_.elapsed() >= 500) commit_marks();
+    if (pending_marks_ >= 512 || first_pending_.elapsed() >= 500) commit_marks();
 }
 
 void Journal::commit_marks() {

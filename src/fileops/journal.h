@@ -78,7 +78,7 @@ public:
     Journal& operator=(const Journal&) = delete;
 
     // ---- writing
-    // Marks are written as they come and committed in small groups (every 256 marks, or
+    // Marks are written as they come and committed in small groups (every 512 marks, or
     // 500 ms after the first one waiting, and whenever a batch is closed): a mark that was
     // not committed when the program was killed is found again on the disk by recovery.
     //

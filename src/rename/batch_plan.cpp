@@ -214,9 +214,9 @@ ApplyTally rename_entries(const QString& source_dir, const FolderEntries& listed
 
     JournalRun run(journal, StepKind::Rename, source_dir);
     QHash<int, int> step_of_row;
+    QList<PlannedStep> steps;
+    const QDir dir(source_dir);
     if (run.recording()) {
-        QList<PlannedStep> steps;
-        const QDir dir(source_dir);
         for (const int row : rows) {
             if (!plan.at(row).usable()) continue;
             step_of_row.insert(row, int(steps.size()));
@@ -236,7 +236,7 @@ ApplyTally rename_entries(const QString& source_dir, const FolderEntries& listed
         RenameOutcome outcome = rename_one(source_dir, entry, planned.new_name);
         if (const int k = step_of_row.value(row, -1); k >= 0) {
             if (outcome.applied()) {
-                run.done(k, QDir(source_dir).filePath(outcome.new_name));
+                run.done(k, steps[k].new_path);
                 outcome.step = run.step(k);
             } else {
                 run.failed(k);
