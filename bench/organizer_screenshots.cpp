@@ -11,6 +11,8 @@
 // organizer-find-CODE.png and organizer-history-CODE.png (scripts/screenshots).
 // Shortcut files are read as the folders they stand for (no Windows here to read them).
 #include <QApplication>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,7 +159,8 @@ int main(int argc, char** argv) {
 
     OrganizerHistoryWindow* history = organizer._show_history();
     if (!history) return 1;
-    history->table()->topLevelItem(1)->setSelected(true);
+    const QModelIndex second = history->model()->index(1, 0, history->model()->index(0, 0));
+    history->table()->selectionModel()->select(second, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     settle();
     ok = save(history, out + "/organizer-history" + suffix) && ok;
     set_message_box_handler({});

@@ -5,6 +5,8 @@ find_package(pugixml REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 # AES for the body of HWP distribution documents.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+# The journal of renames and moves.
+find_package(SQLite3 REQUIRED)
 
 # MuPDF. Its pkg-config file can't be trusted on either side, so the libraries are found
 # by name.

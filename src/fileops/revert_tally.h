@@ -1,6 +1,7 @@
 #pragma once
 // What undoing a set of renames or moves came to.
 
+#include <QList>
 #include <QStringList>
 
 namespace kelvora {
@@ -11,6 +12,7 @@ struct RevertTally {
     QStringList error_lines;
     // Items put back, but under another name than the one they had: what they are called now.
     QStringList notes = {};
+    QList<qint64> restored = {};  // the journal's steps that were undone
 };
 
 }  // namespace kelvora

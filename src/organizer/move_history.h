@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include "fileops/journal.h"
 #include "fileops/revert_tally.h"
 #include "fileops/safe_move.h"
 
@@ -16,6 +17,7 @@ struct MoveRecord {
     QString dest;  // the path the item received, collision suffix included
     QString wdst;  // the destination folder in Windows display form
     bool undone = false;
+    qint64 step = 0;  // the journal's step of the move, 0 when not journaled
 };
 
 // The organizer window's moves, oldest first; lives as long as the window.
@@ -45,8 +47,17 @@ public:
     // For tests and the window's own bookkeeping.
     void append(const MoveRecord& record) { records_.append(record); }
 
+    // Moves are journaled from now on, and journaled records are moved back through the
+    // journal (see undo_steps: back under the name the item had before the move, and an
+    // item changed since is reported and left alone). nullptr: in memory only.
+    void attach_journal(Journal* journal) { journal_ = journal; }
+    Journal* journal() const { return journal_; }
+    // Marks the records of the given journal steps undone (moved back elsewhere).
+    void mark_restored(const QList<qint64>& steps);
+
 private:
     QList<MoveRecord> records_;
+    Journal* journal_ = nullptr;
 };
 
 }  // namespace kelvora

@@ -12,6 +12,7 @@
 
 #include "platform/folder_entry.h"
 #include "platform/fs_path.h"
+#include "fileops/entry_identity.h"
 #include "fileops/safe_rename.h"
 
 namespace kelvora {
@@ -233,20 +234,45 @@ QString ApplyTally::summary() const {
 }
 
 ApplyTally rename_entries(const QString& source_dir, const FolderEntries& listed, const QList<int>& rows,
-                          const BatchOptions& options, const SuggestionMap& suggestions, const EditedNames& edits) {
+                          const BatchOptions& options, const SuggestionMap& suggestions, const EditedNames& edits,
+                          Journal* journal) {
     const NameRules rules = NameRules::native();
     Plan plan(listed.size());
     for (const int row : rows)
         plan_range(source_dir, listed, row, row + 1, options, suggestions, edits, {}, rules, plan.data());
     mark_conflicts(source_dir, listed, rows, plan, rules);
+
+    JournalRun run(journal, StepKind::Rename, source_dir);
+    QHash<int, int> step_of_row;
+    QList<PlannedStep> steps;
+    const QDir dir(source_dir);
+    if (run.recording()) {
+        for (const int row : rows) {
+            if (!plan.at(row).usable()) continue;
+            step_of_row.insert(row, int(steps.size()));
+            const FolderEntry& entry = listed.at(row);
+            steps.append({entry.path, dir.filePath(*plan.at(row).new_name), entry_identity(entry.path)});
+        }
+        run.plan(steps);
+    }
     ApplyTally tally;
     for (const int row : rows) {
         const FolderEntry& entry = listed.at(row);
         const PlannedName& planned = plan.at(row);
-        if (!planned.problem.isEmpty())
+        if (!planned.problem.isEmpty()) {
             tally.add({entry.name, *planned.new_name, STATUS_ERROR_PREFIX + planned.problem});
-        else
-            tally.add(rename_one(source_dir, entry, planned.new_name));
+            continue;
+        }
+        RenameOutcome outcome = rename_one(source_dir, entry, planned.new_name);
+        if (const int k = step_of_row.value(row, -1); k >= 0) {
+            if (outcome.applied()) {
+                run.done(k, steps[k].new_path);
+                outcome.step = run.step(k);
+            } else {
+                run.failed(k);
+            }
+        }
+        tally.add(outcome);
     }
     return tally;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "fileops/journal.h"
 #include "naming/name_composer.h"
 #include "naming/name_rules.h"
 #include "platform/folder_entry.h"
@@ -96,6 +97,7 @@ struct RenameOutcome {
     QString old_name;
     QString new_name;  // the old name when unchanged
     QString status;
+    qint64 step = 0;  // the journal's step of the rename, 0 when not journaled
     bool applied() const { return status == STATUS_APPLIED; }
     bool failed() const { return status.startsWith(QStringLiteral("오류")); }
 };
@@ -123,10 +125,11 @@ struct ApplyTally {
 // Renames the rows of `listed` (the folder listing) one after the other, in the given order.
 // Rows whose new name would be refused (new_name_problem, mark_conflicts) are left as they
 // are and counted as errors with their reason; the others meet the folder as the renames
-// before them left it.
+// before them left it. With a journal, the renames are planned there before the first one
+// and each is marked as it happens (the outcomes carry their steps).
 ApplyTally rename_entries(const QString& source_dir, const FolderEntries& listed, const QList<int>& rows,
                           const BatchOptions& options, const SuggestionMap& suggestions,
-                          const EditedNames& edits = {});
+                          const EditedNames& edits = {}, Journal* journal = nullptr);
 
 // "\n\n" and the first 10 lines, or nothing without lines.
 QString error_block(const QStringList& lines);

@@ -3,8 +3,9 @@
 #include <QDir>
 #include <algorithm>
 
-#include "platform/fs_path.h"
+#include "fileops/journal_ops.h"
 #include "fileops/safe_rename.h"
+#include "platform/fs_path.h"
 
 namespace kelvora {
 
@@ -15,7 +16,30 @@ int RenameHistory::undoable_count() const {
 void RenameHistory::add_batch(const QList<RenameOutcome>& renamed) {
     if (renamed.isEmpty()) return;
     ++batch_seq_;
-    for (const RenameOutcome& outcome : renamed) records_.append({outcome.old_name, outcome.new_name, false, batch_seq_});
+    for (const RenameOutcome& outcome : renamed)
+        records_.append({outcome.old_name, outcome.new_name, false, batch_seq_, outcome.step});
+}
+
+void RenameHistory::add_earlier_batch(QList<RenameRecord> records) {
+    if (records.isEmpty()) return;
+    ++batch_seq_;
+    for (RenameRecord& record : records) {
+        record.batch = batch_seq_;
+        records_.append(std::move(record));
+    }
+}
+
+void RenameHistory::mark_restored(const QList<qint64>& steps) {
+    for (RenameRecord& record : records_)
+        if (record.step && steps.contains(record.step)) record.undone = true;
+}
+
+QList<RenameRecord> rename_records(const QList<JournalStep>& steps) {
+    QList<RenameRecord> out;
+    const auto name = [](const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); };
+    for (const JournalStep& s : steps)
+        if (s.happened()) out.append({name(s.old_path), name(s.new_path), s.state == StepState::Undone, 0, s.id});
+    return out;
 }
 
 QList<int> RenameHistory::latest_batch() const {
@@ -36,41 +60,27 @@ QList<int> RenameHistory::not_undone(const QList<int>& indices) const {
 }
 
 RevertTally RenameHistory::_revert_entries(const QString& source_dir, const QList<int>& indices) {
+    const QList<int> todo = not_undone(indices);
+    const bool journaled =
+        journal_ && std::all_of(todo.begin(), todo.end(), [this](int i) { return records_[i].step != 0; });
+    if (journaled) {
+        QList<qint64> steps;
+        for (const int i : todo) steps.append(records_[i].step);
+        const RevertTally tally = undo_steps(*journal_, steps);
+        mark_restored(tally.restored);
+        return tally;
+    }
     RevertTally tally;
     const QDir dir(source_dir);
-    auto fail = [&tally](const QString& name, const QString& reason) {
-        ++tally.errors;
-        tally.error_lines.append(QStringLiteral("· %1: %2").arg(display_name(name), reason));
-    };
-    const QString not_found = QStringLiteral("파일을 찾을 수 없음");
-    const QString taken = QStringLiteral("같은 이름이 이미 존재");
-    for (const int i : not_undone(indices)) {
+    for (const int i : todo) {
         RenameRecord& record = records_[i];
-        const QString current = dir.filePath(record.after);
-        const QString old = dir.filePath(record.before);
-        QString error;
-        if (!entry_exists(current, &error)) {
-            fail(record.after, error.isEmpty() ? not_found : error);
+        if (const auto refused = rename_back(dir.filePath(record.after), dir.filePath(record.before))) {
+            ++tally.errors;
+            tally.error_lines.append(QStringLiteral("· %1: %2").arg(refused->first, refused->second));
             continue;
         }
-        if (entry_exists(old, &error) && !same_entry_path(old, current)) {
-            fail(record.before, taken);
-            continue;
-        }
-        if (!error.isEmpty()) {
-            fail(record.before, error);
-            continue;
-        }
-        const RenameResult result = rename_no_replace(current, old);
-        switch (result.status) {
-        case RenameStatus::Renamed:
-            record.undone = true;
-            ++tally.done;
-            break;
-        case RenameStatus::TargetExists: fail(record.before, taken); break;
-        case RenameStatus::SourceMissing: fail(record.after, not_found); break;
-        case RenameStatus::Failed: fail(record.after, result.error); break;
-        }
+        record.undone = true;
+        ++tally.done;
     }
     return tally;
 }

@@ -1,13 +1,17 @@
 #include "app/ui/app_main.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include "app/startup.h"
 #include "app/ui/home_window.h"
+#include "app/ui/recovery_dialog.h"
+#include "fileops/journal.h"
 #include "fileops/move_leftovers.h"
+#include "settings/config.h"
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
 #include "look/ui/style.h"
@@ -30,11 +34,19 @@ int run_kelvora(const StartupOptions& options) {
     auto index = std::make_unique<FolderProfileIndex>();
     index->start(_scan_roots().roots, 8);
 
-    auto* home = new HomeWindow(root, index.get());
+    // The journal of renames and moves, in the settings folder; batches beyond its bounds
+    // are dropped as it opens.
+    const Journal::Opened journal = Journal::open(QDir(CONFIG_DIR()).filePath(QStringLiteral("history_journal.sqlite")));
+
+    auto* home = new HomeWindow(root, index.get(), default_tool_windows(journal.journal.get()));
     // Temporary copies of moves that never finished are cleared where that is safe; the
     // ones kept are told once, over the home window.
-    if (const QString notice = leftover_notice(sweep_move_leftovers().kept); !notice.isEmpty())
-        QTimer::singleShot(0, home, [home, notice] { show_info(home, "알림", notice); });
+    const QString leftovers = leftover_notice(sweep_move_leftovers().kept);
+    QTimer::singleShot(0, home, [home, &journal, leftovers] {
+        if (!leftovers.isEmpty()) show_info(home, "알림", leftovers);
+        tell_journal_problem(home, journal.moved_aside, journal.problem);
+        offer_recovery(home, *journal.journal);
+    });
     if (options.on_home_shown) {
         QTimer::singleShot(0, home, [home, cb = options.on_home_shown] { cb(home); });
     }

@@ -39,8 +39,11 @@ struct ToolWindows {
     std::function<void(QWidget* home)> language;
 };
 
-// The program's own windows.
-ToolWindows default_tool_windows();
+class Journal;
+
+// The program's own windows; renames and moves are journaled in journal (nullptr: each
+// tool window keeps a journal in memory of its own).
+ToolWindows default_tool_windows(Journal* journal = nullptr);
 
 class HomeWindow : public QWidget {
     Q_OBJECT

@@ -11,13 +11,13 @@
 
 namespace kelvora {
 
-ToolWindows default_tool_windows() {
+ToolWindows default_tool_windows(Journal* journal) {
     ToolWindows tools;
     tools.language = [](QWidget* home) { _change_language(home); };
-    tools.batch = [](QWidget* root, const QString& folder, const FolderEntries& entries,
-                     const std::optional<NameConfig>& name) {
+    tools.batch = [journal](QWidget* root, const QString& folder, const FolderEntries& entries,
+                            const std::optional<NameConfig>& name) {
         QWidget* window = new_tool_window(root);
-        new BatchRenameDialog(window, folder, entries, name);
+        new BatchRenameDialog(window, folder, entries, name, {}, journal);
         wait_until_destroyed(window);
     };
     tools.settings = [](QWidget* root, const QString& start, const std::optional<NameConfig>& name) {
@@ -26,10 +26,12 @@ ToolWindows default_tool_windows() {
         wait_until_destroyed(window);
         return SettingsOutcome{dialog.result, dialog.source_dir};
     };
-    tools.organizer = [](QWidget* root, const OrganizerConfig& settings, FolderProfileIndex* index) {
+    tools.organizer = [journal](QWidget* root, const OrganizerConfig& settings, FolderProfileIndex* index) {
         // The organizer destroys an empty window at once.
         QPointer<QWidget> window = new_tool_window(root);
-        AutoOrganizeApp organizer(window, settings, index);
+        OrganizerHooks hooks;
+        hooks.journal = journal;
+        AutoOrganizeApp organizer(window, settings, index, hooks);
         wait_until_destroyed(window);
     };
     tools.name_register = [](QWidget* owner) {

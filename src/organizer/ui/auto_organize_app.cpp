@@ -154,6 +154,8 @@ AutoOrganizeApp::AutoOrganizeApp(QWidget* window, const OrganizerConfig& setting
         };
     if (!hooks_.own_executable) hooks_.own_executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     if (!hooks_.ask_folder_name) hooks_.ask_folder_name = ask_new_folder_name;
+    if (!hooks_.journal) own_journal_ = Journal::in_memory();
+    history_.attach_journal(hooks_.journal ? hooks_.journal : own_journal_.get());
 
     desktop_ = settings_.desktop_path();
     source_ = settings_.source_folder();
@@ -193,6 +195,7 @@ AutoOrganizeApp::AutoOrganizeApp(QWidget* window, const OrganizerConfig& setting
     _build_tree();
     _populate_file_list();
     _update_idx_label();
+    _update_undo_btn();  // earlier moves are in the history too
     raise_briefly(window, ON_TOP_MS);
 }
 
@@ -1079,11 +1082,17 @@ void AutoOrganizeApp::_update_undo_btn() {
     const int active = history_.active_count();
     undo_btn_->setEnabled(active > 0);
     set_caption(undo_btn_, active > 0 ? QStringLiteral("↩  되돌리기 (%1)").arg(active) : QStringLiteral("↩  되돌리기"));
-    history_btn_->setEnabled(!history_.empty());
+    history_btn_->setEnabled(!history_.empty() || journal()->has_history(StepKind::Move));
+}
+
+void AutoOrganizeApp::_after_history_undo(const RevertTally& tally) {
+    history_.mark_restored(tally.restored);
+    _refresh_list();
+    _update_undo_btn();
 }
 
 OrganizerHistoryWindow* AutoOrganizeApp::_show_history() {
-    if (history_.empty()) {
+    if (history_.empty() && !journal()->has_history(StepKind::Move)) {
         show_info(window_, "처리 내역", "아직 이동한 항목이 없습니다.");
         return nullptr;
     }

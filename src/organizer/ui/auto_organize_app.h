@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "organizer/move_history.h"
@@ -52,6 +53,8 @@ struct OrganizerHooks {
     MoveHooks moves;
     // The name of a new folder inside `folder`; empty when cancelled (default: an input box).
     std::function<QString(QWidget* parent, const QString& folder)> ask_folder_name;
+    // Where moves are journaled (default: a journal in memory that ends with the window).
+    Journal* journal = nullptr;
 };
 
 class AutoOrganizeApp : public QObject {
@@ -91,6 +94,10 @@ public:
     OrganizerHistoryWindow* _show_history();
     RevertTally _revert_hist(const QList<int>& records);
     void _update_undo_btn();
+    // After a history window moved items back: the history, the list and the buttons follow.
+    void _after_history_undo(const RevertTally& tally);
+    Journal* journal() const { return history_.journal(); }
+    const MoveHooks& move_hooks() const { return hooks_.moves; }
 
     // ---- state
     QWidget* window() const { return window_; }
@@ -187,6 +194,7 @@ private:
     QStringList roots_;
     QTreeWidgetItem* drag_restore_ = nullptr;  // the row current before a drag hovered the view
     MoveHistory history_;
+    std::unique_ptr<Journal> own_journal_;
     QString retry_name_;
     QStringList retry_keywords_;
     bool divider_placed_ = false;

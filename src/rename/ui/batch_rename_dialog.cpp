@@ -90,14 +90,21 @@ QStringList combo_items(const QComboBox* combo) {
 }  // namespace
 
 BatchRenameDialog::BatchRenameDialog(QWidget* window, const QString& source_dir, const FolderEntries& file_entries,
-                                     const std::optional<NameConfig>& name_config, const QString& worker_program)
+                                     const std::optional<NameConfig>& name_config, const QString& worker_program,
+                                     Journal* journal)
     : QObject(window),
       window_(window),
       source_dir_(source_dir),
       file_entries_(file_entries),
       name_(name_config.value_or(NameConfig{})),
+      own_journal_(journal ? nullptr : Journal::in_memory()),
+      journal_(journal ? journal : own_journal_.get()),
       analysis_(new ContentAnalysis(this)),
       opener_(open_folder) {
+    history_.attach_journal(journal_);
+    const QList<JournalBatch> earlier = journal_->batches(StepKind::Rename, source_dir_);
+    for (auto it = earlier.rbegin(); it != earlier.rend(); ++it)
+        history_.add_earlier_batch(rename_records(journal_->steps(it->id)));
     const QStringList tasks = load_task_config();
     options_ = load_options_config().batch(name_, tasks);
     if (!worker_program.isEmpty()) analysis_->set_worker(worker_program);
@@ -126,6 +133,7 @@ BatchRenameDialog::BatchRenameDialog(QWidget* window, const QString& source_dir,
     show_options(tasks);
     _populate_tree();
     _refresh_previews();
+    _update_undo_btn();  // earlier windows' renames can be undone here too
     raise_briefly(window, ON_TOP_MS);
     apply_window_icon(window);
     table_->setFocus();  // arrows, Space and Ctrl+A pick rows at once
@@ -539,7 +547,8 @@ void BatchRenameDialog::_apply_selected() {
     const int changing = model_->usable_count(rows);
     if (!ask_yes_no(window_, "일괄 변경 확인", QStringLiteral("선택한 %1개 항목의 이름을 변경하시겠습니까?").arg(changing)))
         return;
-    const ApplyTally tally = rename_entries(source_dir_, model_->entries(), rows, options_, suggestions_, edits_);
+    const ApplyTally tally =
+        rename_entries(source_dir_, model_->entries(), rows, options_, suggestions_, edits_, journal_);
     history_.add_batch(tally.renamed);
     _reload_entries();
     _update_undo_btn();
@@ -562,7 +571,7 @@ void BatchRenameDialog::_reload_entries() {
 
 void BatchRenameDialog::_update_undo_btn() {
     undo_->setEnabled(history_.undoable_count() > 0);
-    history_btn_->setEnabled(!history_.empty());
+    history_btn_->setEnabled(!history_.empty() || journal_->has_history(StepKind::Rename));
 }
 
 RevertTally BatchRenameDialog::_revert_entries(const QList<int>& records) {
@@ -583,11 +592,17 @@ void BatchRenameDialog::_undo_last() {
 }
 
 RenameHistoryWindow* BatchRenameDialog::_show_history() {
-    if (history_.empty()) {
+    if (history_.empty() && !journal_->has_history(StepKind::Rename)) {
         show_info(window_, "처리 내역", "아직 처리된 파일이 없습니다.");
         return nullptr;
     }
     return new RenameHistoryWindow(this);
+}
+
+void BatchRenameDialog::_after_history_undo(const RevertTally& tally) {
+    history_.mark_restored(tally.restored);
+    _reload_entries();
+    _update_undo_btn();
 }
 
 void BatchRenameDialog::_open_folder() {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/folder_entry.h"
@@ -42,8 +43,11 @@ public:
     // object is a child of the window and dies with it; the caller waits for the window's
     // destruction. A missing name record counts as one with empty names. worker_program is
     // the document worker for the content analysis (empty: the one beside the program).
+    // Renames are journaled in journal (nullptr: a journal in memory that ends with the
+    // window); its batches of this folder that can still be undone join the history.
     BatchRenameDialog(QWidget* window, const QString& source_dir, const FolderEntries& file_entries,
-                      const std::optional<NameConfig>& name_config, const QString& worker_program = {});
+                      const std::optional<NameConfig>& name_config, const QString& worker_program = {},
+                      Journal* journal = nullptr);
 
     // ---- options and preview
     std::optional<QString> _compute_new(const FolderEntry& entry) const;
@@ -91,6 +95,9 @@ public:
     // Opens one more history window (or tells that there is nothing yet); returns it.
     RenameHistoryWindow* _show_history();
     void _open_folder();
+    // After a history window undid items: the history, the list and the buttons follow.
+    void _after_history_undo(const RevertTally& tally);
+    Journal* journal() const { return journal_; }
     void set_folder_opener(FolderOpener opener) { opener_ = std::move(opener); }
 
     // ---- state
@@ -143,6 +150,8 @@ private:
     AlternativeMap alternatives_;
     EditedNames edits_;
     RenameHistory history_;
+    std::unique_ptr<Journal> own_journal_;
+    Journal* journal_ = nullptr;
     ContentAnalysis* analysis_ = nullptr;
     FolderOpener opener_;
 

@@ -1,41 +1,25 @@
 #pragma once
-// The batch window's history: every rename of the window with its state, and undoing chosen
-// items. Not modal; each opening is a window of its own, filled when it opens and after
-// each of its own undos.
+// The rename history: every batch of renames the journal keeps, of this window and of
+// earlier ones, newest first and grouped by day, with undo of chosen batches or items. Not
+// modal; each opening is a window of its own over the batch window, filled when it opens,
+// after each of its own undos and while searching.
 
 #include <QPointer>
-#include <QWidget>
 
-class QLabel;
-class QPushButton;
-class QTableView;
+#include "fileops/ui/journal_history.h"
 
 namespace kelvora {
 
 class BatchRenameDialog;
-class HistoryTableModel;
 
-class RenameHistoryWindow : public QWidget {
+class RenameHistoryWindow : public JournalHistoryWindow {
     Q_OBJECT
 public:
     // A child window of the batch window, shown at once; deleted when closed.
     explicit RenameHistoryWindow(BatchRenameDialog* owner);
 
-    void _fill();
-    void _undo_selected();
-
-    QTableView* table() const { return table_; }
-    QLabel* info_label() const { return info_; }
-    QPushButton* undo_button() const { return undo_; }
-    QPushButton* close_button() const { return close_; }
-
 private:
     QPointer<BatchRenameDialog> owner_;
-    HistoryTableModel* model_ = nullptr;
-    QTableView* table_ = nullptr;
-    QLabel* info_ = nullptr;
-    QPushButton* undo_ = nullptr;
-    QPushButton* close_ = nullptr;
 };
 
 }  // namespace kelvora

@@ -2,6 +2,10 @@
 // window, the learning index and the keyboard.
 #include <gtest/gtest.h>
 
+#include <QBrush>
+#include <QItemSelectionModel>
+#include <QTreeView>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -261,19 +265,30 @@ TEST_F(OrganizerFixture, ChooseMoveUndoAndMoveBackFromTheHistoryWindow) {
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(history->parentWidget(), window.data());  // in front of the organizer, closed with it
     EXPECT_EQ(history->windowTitle(), "처리 내역 (이동 전/후)");
-    EXPECT_EQ(column(history->table(), 3), QStringList({"되돌림", "이동됨", "이동됨"}));
-    EXPECT_EQ(column(history->table(), 1).value(1), to_win_path(desktop));
-    EXPECT_EQ(column(history->table(), 2).value(1), to_win_path(research_money));
-    EXPECT_EQ(history->table()->topLevelItem(0)->foreground(0).color(), QColor("#999999"));
-    EXPECT_EQ(history->summary_label()->text(), "전체 3개 · 되돌리기 가능 2개");
+    // One day, newest move first; each move is a batch of one, shown as its item.
+    const auto day_column = [&](int c) {
+        QStringList out;
+        const QModelIndex day = history->model()->index(0, 0);
+        for (int r = 0; r < history->model()->rowCount(day); ++r) out << history->model()->index(r, c, day).data().toString();
+        return out;
+    };
+    const auto row = [&](int r) { return history->model()->index(r, 0, history->model()->index(0, 0)); };
+    const auto choose = [&](int r) {
+        history->table()->selectionModel()->select(row(r), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    EXPECT_EQ(day_column(3), QStringList({"이동됨", "이동됨", "되돌림"}));
+    EXPECT_EQ(day_column(1).value(1), to_win_path(desktop));
+    EXPECT_EQ(day_column(2).value(1), to_win_path(research_money));
+    EXPECT_EQ(row(2).data(Qt::ForegroundRole).value<QBrush>().color(), QColor("#999999"));
+    EXPECT_EQ(history->info_label()->text(), "전체 3개 · 되돌리기 가능 2개");
 
-    history->table()->topLevelItem(0)->setSelected(true);  // already undone
+    choose(2);  // already undone
     boxes.clear();
     history->undo_button()->click();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text, "되돌릴 항목(아직 '이동됨')을 선택하세요.");
 
-    history->table()->topLevelItem(1)->setSelected(true);
+    choose(1);
     boxes.clear();
     history->undo_button()->click();
     ASSERT_EQ(boxes.size(), 2);
@@ -282,8 +297,8 @@ TEST_F(OrganizerFixture, ChooseMoveUndoAndMoveBackFromTheHistoryWindow) {
     EXPECT_EQ(boxes[1].text, "되돌리기 완료: 1개 · 오류 0개");
     EXPECT_TRUE(QFile::exists(desktop + "/견적서(파운드잇)_20250101.pdf"));
     EXPECT_TRUE(QFile::exists(minutes + "/잡동사니_회의록.txt"));
-    EXPECT_EQ(column(history->table(), 3), QStringList({"되돌림", "되돌림", "이동됨"}));
-    EXPECT_EQ(history->summary_label()->text(), "전체 3개 · 되돌리기 가능 1개");
+    EXPECT_EQ(day_column(3), QStringList({"이동됨", "되돌림", "되돌림"}));
+    EXPECT_EQ(history->info_label()->text(), "전체 3개 · 되돌리기 가능 1개");
     EXPECT_EQ(app->undo_button()->text(), "↩  되돌리기 (1)");
     EXPECT_EQ(app->items().size(), 6);
 

@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableView>
+#include <QTreeView>
+#include <QItemSelectionModel>
 #include <QTest>
 #include <QKeyEvent>
 #include <QWindow>
@@ -822,24 +824,30 @@ TEST_F(BatchRenameDialogTest, HistoryWindowsShowAndUndoChosenRecords) {
     EXPECT_EQ(first->parentWidget(), window.data());
     EXPECT_FALSE(first->isModal());
     EXPECT_EQ(first->minimumSize(), QSize(600, 360));
-    QAbstractItemModel* rows = first->table()->model();
-    ASSERT_EQ(rows->rowCount(), 3);
-    EXPECT_EQ(rows->index(1, 0).data().toString(), "b.txt");
-    EXPECT_EQ(rows->index(1, 1).data().toString(), "b_260205.txt");
-    EXPECT_EQ(rows->index(1, 2).data().toString(), "적용");
+    // Grouped by day, newest batch first; a batch of one shows as its item.
+    JournalHistoryModel* rows = first->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    const auto batch_2 = [&] { return rows->index(0, 0, rows->index(0, 0)); };
+    const auto item_a = [&](int column) { return rows->index(1, column, rows->index(0, 0)); };
+    ASSERT_EQ(rows->rowCount(batch_2()), 2);
+    EXPECT_EQ(rows->index(0, 0, batch_2()).data().toString(), "b.txt");
+    EXPECT_EQ(rows->index(0, 1, batch_2()).data().toString(), "b_260205.txt");
+    EXPECT_EQ(rows->index(0, 2, batch_2()).data().toString(), "적용");
+    EXPECT_EQ(item_a(0).data().toString(), "a.txt");
     EXPECT_EQ(first->info_label()->text(), "전체 3개 · 되돌리기 가능 3개");
 
     first->undo_button()->click();
     EXPECT_EQ(boxes.last(), "처리 내역 / 되돌릴 항목(아직 '적용' 상태)을 선택하세요.");
 
-    first->table()->selectRow(0);
+    first->table()->selectionModel()->select(item_a(0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     first->undo_button()->click();
     EXPECT_EQ(boxes.at(boxes.shown.size() - 2), "되돌리기 / 선택한 1개를 원래 이름으로 되돌리시겠습니까?");
     EXPECT_EQ(boxes.last(), "되돌리기 결과 / 되돌리기 완료: 1개 · 오류 0개");
-    EXPECT_EQ(rows->index(0, 2).data().toString(), "되돌림");
-    EXPECT_EQ(rows->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor("#999999"));
+    EXPECT_EQ(item_a(2).data().toString(), "되돌림");
+    EXPECT_EQ(item_a(0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor("#999999"));
     EXPECT_EQ(first->info_label()->text(), "전체 3개 · 되돌리기 가능 2개");
     EXPECT_EQ(cell(0, 0), "📄 a.txt") << "the batch window lists the folder again";
+    EXPECT_TRUE(dialog->history().records()[0].undone) << "the batch window's history follows";
 
     QPointer<RenameHistoryWindow> second = dialog->_show_history();
     ASSERT_TRUE(second);
@@ -847,8 +855,9 @@ TEST_F(BatchRenameDialogTest, HistoryWindowsShowAndUndoChosenRecords) {
 
     // An undo in the batch window reaches the history windows only at their own next undo.
     undo();
-    EXPECT_EQ(rows->index(1, 2).data().toString(), "적용");
-    first->table()->selectRow(1);
+    EXPECT_EQ(rows->index(0, 2, batch_2()).data().toString(), "적용");
+    first->table()->selectionModel()->select(rows->index(0, 0, batch_2()),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     first->undo_button()->click();
     EXPECT_EQ(boxes.last(), "처리 내역 / 되돌릴 항목(아직 '적용' 상태)을 선택하세요.");
     EXPECT_EQ(disk(), (QStringList{"a.txt", "b.txt", "c.txt"}));
@@ -1050,7 +1059,8 @@ TEST_F(BatchRenameDialogTest, HistoryWindowStandsCentredOverTheBatchWindowAndClo
 
     // Enter undoes the chosen rows, Escape closes.
     history->table()->setFocus();
-    history->table()->selectRow(0);
+    const QModelIndex only = history->model()->index(0, 0, history->model()->index(0, 0));
+    history->table()->selectionModel()->select(only, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QTest::keyClick(history->table(), Qt::Key_Return);
     EXPECT_EQ(boxes.last(), "되돌리기 결과 / 되돌리기 완료: 1개 · 오류 0개");
     QTest::keyClick(history->table(), Qt::Key_Escape);
