@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include "fileops/safe_rename.h"
-#include "rename/batch_plan.h"
 #include "support/test_support.h"
 
 using namespace kelvora;
