@@ -1,6 +1,7 @@
 #include "fileops/journal_ops.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "fileops/entry_identity.h"
 #include "fileops/safe_rename.h"
@@ -99,6 +100,8 @@ RevertTally undo_steps(Journal& journal, const QList<qint64>& steps, const MoveH
                 continue;
             }
             run.done(k, moved.target, entry_identity(moved.target));
+            const QString now_called = QFileInfo(moved.target).fileName();
+            if (now_called != old_name) tally.notes.append(put_back_note(old_name, now_called));
             if (moved.status == MoveStatus::MovedLeavingRemains) fail(name, moved.error);
         }
         ++tally.done;

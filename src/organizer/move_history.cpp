@@ -80,7 +80,7 @@ RevertTally MoveHistory::_revert_hist(const QList<int>& indices, const MoveHooks
         ++tally.done;
         const QString now_called = QFileInfo(result.target).fileName();
         if (now_called != record.fn)
-            tally.notes.append(QStringLiteral("· %1: 원래 이름이 이미 있어 '%2'(으)로 되돌림").arg(record.fn, now_called));
+            tally.notes.append(put_back_note(record.fn, now_called));
         if (result.status == MoveStatus::MovedLeavingRemains) fail(record.fn, result.error);
     }
     return tally;

@@ -254,7 +254,7 @@ private:
         {"tr_radio", {}},   {"tr_group", {}},   {"set_caption", {}},   {"set_title", {}},
         {"add_tab", {}},    {"tr_heading", {}}, {"show_info", {}},     {"show_warning", {}},
         {"show_error", {}}, {"ask_yes_no", {}}, {"ask_ok_cancel", {}}, {"ask_retry_cancel", {}},
-        {"ask_yes_no_cancel", {}}, {"ask_choice", {}},
+        {"ask_yes_no_cancel", {}}, {"ask_choice", {}}, {"tr_shown_later", {}},
     };
 };
 

@@ -25,9 +25,9 @@ QString shown_path(const QString& path) { return display_name(QDir::toNativeSepa
 
 QString outcome_text(StepOutcome outcome) {
     switch (outcome) {
-    case StepOutcome::Happened: return QStringLiteral("처리됨");
-    case StepOutcome::NotHappened: return QStringLiteral("처리 안 됨");
-    case StepOutcome::Missing: return QStringLiteral("찾을 수 없음");
+    case StepOutcome::Happened: return tr_shown_later(QStringLiteral("처리됨"));
+    case StepOutcome::NotHappened: return tr_shown_later(QStringLiteral("처리 안 됨"));
+    case StepOutcome::Missing: return tr_shown_later(QStringLiteral("찾을 수 없음"));
     }
     return {};
 }
@@ -68,7 +68,7 @@ RecoveryDialog::RecoveryDialog(QWidget* window, Journal* journal, QList<Recovere
     for (const RecoveredBatch& batch : batches_)
         for (const RecoveredStep& s : batch.steps) {
             auto* row = new QTreeWidgetItem(table_, {shown_path(s.step.old_path), shown_path(s.step.new_path),
-                                                     outcome_text(s.outcome)});
+                                                     T(outcome_text(s.outcome))});
             for (int c = 0; c < 3; ++c) row->setToolTip(c, row->text(c));
             row->setTextAlignment(2, Qt::AlignCenter);
             if (s.outcome != StepOutcome::Happened) row->setForeground(2, QColor(QStringLiteral("#999999")));

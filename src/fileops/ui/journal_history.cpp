@@ -26,7 +26,7 @@ namespace kelvora {
 
 namespace {
 const QString UNDONE_COLOUR = QStringLiteral("#999999");
-const QString UNDONE_STATUS = QStringLiteral("되돌림");
+const QString UNDONE_STATUS = tr_shown_later(QStringLiteral("되돌림"));
 
 // A state in a cell, in the user's language. As a state "적용" reads "applied": it has a key
 // of its own, since the bare word is the apply button.

@@ -72,4 +72,8 @@ QMessageBox::StandardButton ask_choice(QWidget* parent, const QString& title, co
 using BoxHandler = std::function<QMessageBox::StandardButton(const BoxRequest&)>;
 void set_message_box_handler(BoxHandler handler);
 
+// Marks a text that is kept as data and translated where it is shown (through T()), so that
+// the translation coverage check finds it. Returns the text unchanged.
+inline QString tr_shown_later(const QString& text) { return text; }
+
 }  // namespace kelvora

@@ -1,6 +1,7 @@
 #include "organizer/ui/organizer_history_window.h"
 
 #include "i18n/translate.h"
+#include "i18n/ui/text_hooks.h"
 #include "organizer/ui/auto_organize_app.h"
 #include "settings/config.h"
 
@@ -14,16 +15,16 @@ QString folder_of(const QString& path) { return path.left(std::max<qsizetype>(pa
 
 HistoryLook move_look() {
     HistoryLook look;
-    look.title = QStringLiteral("처리 내역 (이동 전/후)");
-    look.caption = QStringLiteral("  처리 내역  ·  이동 전 → 이동 후");
+    look.title = tr_shown_later(QStringLiteral("처리 내역 (이동 전/후)"));
+    look.caption = tr_shown_later(QStringLiteral("  처리 내역  ·  이동 전 → 이동 후"));
     look.size = {880, 520};
     look.minimum = {640, 360};
-    look.headings = {QStringLiteral("파일/폴더"), QStringLiteral("이동 전(원위치)"), QStringLiteral("이동 후"),
-                     QStringLiteral("상태")};
+    look.headings = {tr_shown_later(QStringLiteral("파일/폴더")), tr_shown_later(QStringLiteral("이동 전(원위치)")), tr_shown_later(QStringLiteral("이동 후")),
+                     tr_shown_later(QStringLiteral("상태"))};
     look.widths = {230, 250, 250, 70};
-    look.active_status = QStringLiteral("이동됨");
-    look.none_chosen = QStringLiteral("되돌릴 항목(아직 '이동됨')을 선택하세요.");
-    look.confirm = QStringLiteral("선택한 %1개를 원위치로 되돌리시겠습니까?");
+    look.active_status = tr_shown_later(QStringLiteral("이동됨"));
+    look.none_chosen = tr_shown_later(QStringLiteral("되돌릴 항목(아직 '이동됨')을 선택하세요."));
+    look.confirm = tr_shown_later(QStringLiteral("선택한 %1개를 원위치로 되돌리시겠습니까?"));
     look.cells = [](const JournalStep& step) {
         return QStringList{step.old_path.mid(step.old_path.lastIndexOf(u'/') + 1), to_win_path(folder_of(step.old_path)),
                            to_win_path(folder_of(step.new_path))};
