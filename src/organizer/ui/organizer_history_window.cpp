@@ -19,7 +19,8 @@ HistoryLook move_look() {
     look.caption = tr_shown_later(QStringLiteral("  처리 내역  ·  이동 전 → 이동 후"));
     look.size = {880, 520};
     look.minimum = {640, 360};
-    look.headings = {tr_shown_later(QStringLiteral("파일/폴더")), tr_shown_later(QStringLiteral("이동 전(원위치)")), tr_shown_later(QStringLiteral("이동 후")),
+    look.headings = {tr_shown_later(QStringLiteral("파일/폴더")), tr_shown_later(QStringLiteral("이동 전(원위치)")),
+                     tr_shown_later(QStringLiteral("이동 후")),
                      tr_shown_later(QStringLiteral("상태"))};
     look.widths = {230, 250, 250, 70};
     look.active_status = tr_shown_later(QStringLiteral("이동됨"));

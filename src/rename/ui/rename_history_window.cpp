@@ -19,7 +19,8 @@ HistoryLook rename_look() {
     look.caption = tr_shown_later(QStringLiteral("  처리 내역  ·  처리 전 → 처리 후"));
     look.size = {820, 520};
     look.minimum = {600, 360};
-    look.headings = {tr_shown_later(QStringLiteral("처리 전")), tr_shown_later(QStringLiteral("처리 후")), tr_shown_later(QStringLiteral("상태"))};
+    look.headings = {tr_shown_later(QStringLiteral("처리 전")), tr_shown_later(QStringLiteral("처리 후")),
+                     tr_shown_later(QStringLiteral("상태"))};
     look.widths = {330, 330, 80};
     look.active_status = tr_shown_later(QStringLiteral("적용"));
     look.active_colour = QStringLiteral("#0a7d00");
