@@ -48,10 +48,15 @@ QStringList FolderProfileIndex::arm_watches(ChangeSource& source, const QStringL
         const std::unique_ptr<FolderHandle> handle = lister_->open(f.path, &st);
         if (!handle || st.mtime != f.mtime) changed << f.path;
     }
-    // A root's own entries have no recorded time; a root that is gone stays unwatched.
+    // A root's own entries have no recorded time, so every root is listed again. One that
+    // went away before its watch was set is found gone there and learned again, as it would
+    // be had it gone a moment later; a root that was already missing at the walk stays out.
     for (const QString& root : roots) {
         FolderStat st;
-        if (lister_->open(root, &st)) changed << root;
+        const QString inside = root.endsWith(u'/') ? root : root + u'/';
+        const bool learned = std::any_of(current->folders.begin(), current->folders.end(),
+                                         [&](const FolderRecord& f) { return f.path.startsWith(inside); });
+        if (learned || lister_->open(root, &st)) changed << root;
     }
     return changed;
 }
