@@ -28,7 +28,7 @@ QString entry_identity(const QString& path) {
 #else
     struct stat st;
     if (::lstat(encode_native_path(path).constData(), &st) != 0) return {};
-    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    return QString::number(quint64(st.st_dev)) + u':' + QString::number(quint64(st.st_ino));
 #endif
 }
 

@@ -44,6 +44,17 @@ CREATE INDEX IF NOT EXISTS batch_kind ON batch(kind, id);
 constexpr const char* BATCH_COLUMNS = "id, kind, folder, started, closed, undo, planned, shown, active";
 constexpr const char* STEP_COLUMNS = "id, batch, kind, old_path, new_path, state, ident, reverts";
 
+// Planned steps are written many rows to a statement: most of a one-row insert's cost is
+// the statement's own.
+constexpr int STEP_ROWS = 64;
+constexpr int STEP_COLUMNS_WRITTEN = 7;
+
+QString insert_steps_sql(int rows) {
+    QString sql = QStringLiteral("INSERT INTO step(id, batch, kind, old_path, new_path, ident, reverts) VALUES");
+    for (int r = 0; r < rows; ++r) sql += QLatin1String(r ? ",(?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?)");
+    return sql;
+}
+
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 // A prepared statement, reset for the next use whenever a use ends.
@@ -70,6 +81,16 @@ public:
     }
     Statement& bind(int i, const QString& text) {
         if (st_) sqlite3_bind_blob(st_, i, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // For the planned steps, thousands at a time: the text stays alive until run() ends,
+    // so SQLite need not copy it.
+    Statement& bind_unchanged(int i, const QString& text) {
+        if (st_) sqlite3_bind_blob(st_, i, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+        return *this;
+    }
+    Statement& bind_text_unchanged(int i, const QString& text) {
+        if (st_) sqlite3_bind_text16(st_, i, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
         return *this;
     }
     Statement& bind_text(int i, const QString& text) {
@@ -217,18 +238,21 @@ QString move_aside(const QString& path, const QDateTime& now, QString* reason) {
 }  // namespace
 
 struct Journal::Statements {
-    Statement insert_batch, insert_step, retarget, done, failed, undone, active_down, close, steps;
+    Statement insert_batch, insert_step, insert_steps, retarget, done, done_range, failed, undone, active_down, close, close_counted, steps;
 };
 
 Journal::Journal(sqlite3* db, QString path) : db_(db), path_(std::move(path)), st_(std::make_unique<Statements>()) {
     st_->insert_batch = Statement(db, QStringLiteral("INSERT INTO batch(kind, folder, started, undo, planned) VALUES(?1, ?2, ?3, ?4, ?5)"));
-    st_->insert_step = Statement(db, QStringLiteral("INSERT INTO step(batch, kind, old_path, new_path, ident, reverts) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"));
+    st_->insert_step = Statement(db, insert_steps_sql(1));
+    st_->insert_steps = Statement(db, insert_steps_sql(STEP_ROWS));
     st_->retarget = Statement(db, QStringLiteral("UPDATE step SET new_path = ?2 WHERE id = ?1"));
     st_->done = Statement(db, QStringLiteral("UPDATE step SET state = 1, new_path = ?2, ident = CASE WHEN ?3 = '' THEN ident ELSE ?3 END WHERE id = ?1"));
+    st_->done_range = Statement(db, QStringLiteral("UPDATE step SET state = 1 WHERE id BETWEEN ?1 AND ?2"));
     st_->failed = Statement(db, QStringLiteral("UPDATE step SET state = 2 WHERE id = ?1"));
     st_->undone = Statement(db, QStringLiteral("UPDATE step SET state = 3 WHERE id = ?1 AND state = 1"));
     st_->active_down = Statement(db, QStringLiteral("UPDATE batch SET active = active - 1 WHERE id = (SELECT batch FROM step WHERE id = ?1)"));
     st_->steps = Statement(db, QStringLiteral("SELECT %1 FROM step WHERE batch = ?1 ORDER BY id").arg(QLatin1String(STEP_COLUMNS)));
+    st_->close_counted = Statement(db, QStringLiteral("UPDATE batch SET closed = 1, shown = ?2, active = ?2 WHERE id = ?1"));
     st_->close = Statement(db, QStringLiteral(
         "UPDATE batch SET closed = 1, "
         "shown = (SELECT count(*) FROM step WHERE batch = ?1 AND state IN (1, 3)), "
@@ -279,13 +303,25 @@ qint64 Journal::plan(StepKind kind, const QString& folder, const QList<PlannedSt
         bool ok = st_->insert_batch.bind(1, qint64(kind)).bind(2, folder).bind(3, when.toMSecsSinceEpoch())
                       .bind(4, undo ? 1 : 0).bind(5, steps.size()).run();
         batch = ok ? sqlite3_last_insert_rowid(db_) : 0;
-        ids->reserve(steps.size());
-        for (const PlannedStep& s : steps) {
-            if (!ok) break;
-            ok = st_->insert_step.bind(1, batch).bind(2, qint64(kind)).bind(3, s.old_path).bind(4, s.new_path)
-                     .bind_text(5, s.ident).bind(6, s.reverts).run();
-            ids->append(sqlite3_last_insert_rowid(db_));
+        // The ids are given, as SQLite would choose them: nobody else writes in this
+        // transaction.
+        int rc = SQLITE_OK;
+        const qint64 first_id = single_value(db_, "SELECT coalesce(max(id), 0) FROM step", &rc).toLongLong() + 1;
+        ok = ok && rc == SQLITE_OK;
+        for (qsizetype first = 0; ok && first < steps.size();) {
+            const qsizetype rows = steps.size() - first >= STEP_ROWS ? STEP_ROWS : 1;
+            Statement& insert = rows == STEP_ROWS ? st_->insert_steps : st_->insert_step;
+            for (qsizetype r = 0; r < rows; ++r) {
+                const PlannedStep& s = steps[first + r];
+                const int p = int(r) * STEP_COLUMNS_WRITTEN;
+                insert.bind(p + 1, first_id + first + r).bind(p + 2, batch).bind(p + 3, qint64(kind))
+                    .bind_unchanged(p + 4, s.old_path).bind_unchanged(p + 5, s.new_path)
+                    .bind_text_unchanged(p + 6, s.ident).bind(p + 7, s.reverts);
+            }
+            ok = insert.run();
+            first += rows;
         }
+        for (qsizetype i = 0; ok && i < steps.size(); ++i) ids->append(first_id + i);
         if (!ok || !exec(db_, "COMMIT")) {
             exec(db_, "ROLLBACK");
             ids->clear();
@@ -310,8 +346,20 @@ void Journal::marked() {
 
 void Journal::commit_marks() {
     if (pending_marks_ == 0) return;
+    write_done_as_planned();
     pending_marks_ = 0;
     exec(db_, "COMMIT");
+}
+
+void Journal::write_done_as_planned() {
+    std::sort(done_as_planned_.begin(), done_as_planned_.end());
+    for (qsizetype i = 0; i < done_as_planned_.size();) {
+        qsizetype end = i + 1;
+        while (end < done_as_planned_.size() && done_as_planned_[end] == done_as_planned_[end - 1] + 1) ++end;
+        st_->done_range.bind(1, done_as_planned_[i]).bind(2, done_as_planned_[end - 1]).run();
+        i = end;
+    }
+    done_as_planned_.clear();
 }
 
 void Journal::retarget(qint64 step, const QString& new_path) {
@@ -331,15 +379,26 @@ void Journal::mark_done(qint64 step, const QString& got, const QString& ident, q
     marked();
 }
 
+void Journal::mark_done_as_planned(qint64 step) {
+    if (before_mark_done) before_mark_done(step);
+    begin_marks();
+    done_as_planned_.append(step);
+    marked();
+}
+
 void Journal::mark_failed(qint64 step) {
     begin_marks();
     st_->failed.bind(1, step).run();
     marked();
 }
 
-void Journal::close(qint64 batch) {
+void Journal::close(qint64 batch, int happened) {
     begin_marks();
-    st_->close.bind(1, batch).run();
+    write_done_as_planned();
+    if (happened >= 0)
+        st_->close_counted.bind(1, batch).bind(2, happened).run();
+    else
+        st_->close.bind(1, batch).run();
     pending_marks_ = std::max(pending_marks_, 1);
     commit_marks();
 }
@@ -468,17 +527,26 @@ JournalRun::JournalRun(Journal* journal, StepKind kind, const QString& folder, b
     : journal_(journal), kind_(kind), folder_(folder), undo_(undo) {}
 
 JournalRun::~JournalRun() {
-    if (batch_) journal_->close(batch_);
+    if (batch_) journal_->close(batch_, happened_);
 }
 
 void JournalRun::plan(const QList<PlannedStep>& steps) {
     if (!journal_ || steps.isEmpty()) return;
     batch_ = journal_->plan(kind_, folder_, steps, &ids_, undo_);
-    for (const PlannedStep& s : steps) reverts_.append(s.reverts);
+    for (const PlannedStep& s : steps) {
+        reverts_.append(s.reverts);
+        planned_.append(s.new_path);
+    }
 }
 
 void JournalRun::done(int i, const QString& got, const QString& ident) {
-    if (const qint64 id = step(i)) journal_->mark_done(id, got, ident, reverts_.value(i));
+    const qint64 id = step(i);
+    if (!id) return;
+    ++happened_;
+    if (ident.isEmpty() && reverts_.value(i) == 0 && got == planned_.value(i))
+        journal_->mark_done_as_planned(id);
+    else
+        journal_->mark_done(id, got, ident, reverts_.value(i));
 }
 
 void JournalRun::failed(int i) {

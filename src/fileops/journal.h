@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -91,9 +92,14 @@ public:
     // The step happened: got is the path the item received, ident its identity (empty:
     // unchanged). An undo step (reverts set) marks the step it undoes as undone.
     void mark_done(qint64 step, const QString& got, const QString& ident = {}, qint64 reverts = 0);
+    // The same for a step that got exactly its planned path and kept its identity: the
+    // cheap form, as most steps of a batch are like that.
+    void mark_done_as_planned(qint64 step);
     void mark_failed(qint64 step);
     // Ends a batch and counts what happened in it.
-    void close(qint64 batch);
+    // `happened`, when known, saves the counting: the number of steps marked done, for a
+    // batch written by this journal since plan() (none of its steps can be undone yet).
+    void close(qint64 batch, int happened = -1);
 
     // ---- reading
     // Closed batches of a kind with at least one step that happened, undo batches left
@@ -141,12 +147,16 @@ private:
     void begin_marks();
     void marked();
     void commit_marks();
+    void write_done_as_planned();
 
     sqlite3* db_ = nullptr;
     QString path_;
     std::unique_ptr<Statements> st_;
     int pending_marks_ = 0;
     QElapsedTimer first_pending_;
+    // Steps marked done as planned since the last write: written together, one statement
+    // per run of consecutive ids, before the marks are committed.
+    QList<qint64> done_as_planned_;
 };
 
 // Records one batch in a journal (or nothing without one) and closes it when it ends.
@@ -176,6 +186,8 @@ private:
     qint64 batch_ = 0;
     QList<qint64> ids_;
     QList<qint64> reverts_;
+    QStringList planned_;  // each step's planned new path
+    int happened_ = 0;
 };
 
 }  // namespace kelvora

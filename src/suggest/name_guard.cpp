@@ -28,6 +28,24 @@ QString compact(const QString& text) {
     return out;
 }
 
+// True when `text` holds a run as long as `word` that differs from it in exactly one
+// letter (digits must agree: "2025년" is not a misread "2024년").
+bool one_letter_off(const QString& text, const QString& word) {
+    const QList<uint> t = text.toUcs4(), w = word.toUcs4();
+    if (w.size() < 2 || w.size() > t.size()) return false;
+    for (qsizetype start = 0; start + w.size() <= t.size(); ++start) {
+        int differ = 0;
+        bool digit_differs = false;
+        for (qsizetype i = 0; i < w.size() && differ <= 1; ++i) {
+            if (t[start + i] == w[i]) continue;
+            ++differ;
+            digit_differs = QChar::isDigit(t[start + i]) || QChar::isDigit(w[i]);
+        }
+        if (differ == 1 && !digit_differs) return true;
+    }
+    return false;
+}
+
 bool has_contact_or_seal(const QString& name) {
     static const QRegularExpression contact = make_regex(
         u"(?<!\\d)0\\d{1,2}[-.)\\s_]\\d{3,4}[-.\\s_]\\d{4}(?!\\d)"  // 02-2100-1234, 031)123-4567
@@ -129,7 +147,7 @@ bool _is_junk_name(const QString& name, const QStringList& table_cells) {
 }
 
 QStringList _informative_pieces(const QString& stem) {
-    static const QRegularExpression separators = make_regex(u"[\\s_\\-.]+");
+    static const QRegularExpression separators = make_regex(u"[\\s_\\-.()\\[\\]]+");
     QStringList kept;
     for (const QString& piece : stem.toLower().split(separators, Qt::SkipEmptyParts))
         if (char_count(piece) >= 2 && !is_all_digits(piece)) kept.append(piece);
@@ -142,9 +160,13 @@ bool _says_less_than_name(const QString& suggestion, const QString& filepath) {
     if (DOC_TYPE_NAMES().contains(strip_chars(suggestion, u"_"))) return true;
     const QString own = compact(stem);
     const QStringList words = _informative_pieces(suggestion);
+    // A name read from a scan may carry one recognition slip ("의겨" read for "의견"): a
+    // single word that is the name's own but for one letter still adds nothing.
+    int slips = 0;
     const bool all_known = std::all_of(words.begin(), words.end(), [&](const QString& w) {
         const QString c = compact(w);
-        return c.isEmpty() || own.contains(c);
+        if (c.isEmpty() || own.contains(c)) return true;
+        return ++slips == 1 && one_letter_off(own, c);
     });
     return all_known && compact(suggestion).size() < own.size();
 }

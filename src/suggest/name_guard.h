@@ -15,8 +15,8 @@ namespace kelvora {
 // `table_cells` are given) nothing but a table's column headers or values.
 bool _is_junk_name(const QString& name, const QStringList& table_cells = {});
 
-// The informative pieces of a file's stem: split at white space, '_', '-' and '.', those of
-// 2 or more characters that are not all digits (lower case).
+// The informative pieces of a file's stem: split at white space, '_', '-', '.' and
+// brackets, those of 2 or more characters that are not all digits (lower case).
 QStringList _informative_pieces(const QString& stem);
 
 // True when the file's own name is already descriptive (two or more informative pieces)

@@ -255,6 +255,53 @@ TEST_F(JournalTest, RecoveryLooksAtTheDiskForStepsNotMarked) {
     EXPECT_EQ(files.entryList(QDir::Files), (QStringList{"done.txt", "renamed.txt", "untouched.txt"}));
 }
 
+// Marks of steps that went as planned are written together, by runs of ids: a failed step
+// or one that got another name between them must keep its own state and path, whatever
+// the order of the marks and however many rows a statement plans.
+TEST_F(JournalTest, StepsMarkedTogetherKeepTheirOwnStates) {
+    const int count = 150;  // more than one statement's rows, and a remainder
+    QList<PlannedStep> steps;
+    for (int i = 0; i < count; ++i)
+        steps.append({QStringLiteral("/d/%1.txt").arg(i), QStringLiteral("/d/%1_new.txt").arg(i)});
+    qint64 batch = 0;
+    {
+        auto journal = open_journal();
+        QList<qint64> earlier;
+        journal->plan(StepKind::Rename, QStringLiteral("/d"), {{"/d/x", "/d/y"}}, &earlier);  // ids go on from here
+        JournalRun run(journal.get(), StepKind::Rename, QStringLiteral("/d"));
+        run.plan(steps);
+        batch = journal->steps_by_id({run.step(0)}).value(0).batch;
+        for (int i = count - 1; i >= 0; --i) {  // backwards: the ids come unsorted
+            if (i % 7 == 3)
+                run.failed(i);
+            else if (i % 11 == 5)
+                run.done(i, QStringLiteral("/d/%1_new (2).txt").arg(i));
+            else
+                run.done(i, steps[i].new_path);
+        }
+    }
+    auto journal = open_journal();
+    const QList<JournalStep> written = journal->steps(batch);
+    ASSERT_EQ(written.size(), count);
+    int happened = 0;
+    for (int i = 0; i < count; ++i) {
+        const JournalStep& s = written[i];
+        EXPECT_EQ(s.old_path, steps[i].old_path);
+        if (i % 7 == 3) {
+            EXPECT_EQ(s.state, StepState::Failed) << i;
+            EXPECT_EQ(s.new_path, steps[i].new_path);
+            continue;
+        }
+        ++happened;
+        EXPECT_EQ(s.state, StepState::Done) << i;
+        EXPECT_EQ(s.new_path, i % 11 == 5 ? QStringLiteral("/d/%1_new (2).txt").arg(i) : steps[i].new_path);
+    }
+    const JournalBatch b = journal->batch(batch);
+    EXPECT_TRUE(b.closed);
+    EXPECT_EQ(b.shown, happened);
+    EXPECT_EQ(b.active, happened);
+}
+
 TEST_F(JournalTest, MovesAreJournaledWithTheNameTheyGotAndGoBackUnderTheirOldName) {
     const QString item = dir.write("desk/보고서.hwp", "본문");
     dir.write("dest/보고서.hwp", "other");

@@ -56,6 +56,9 @@ TEST(NameGuard, NeverLessThanTheOriginalName) {
         {"보도자료_국립국어원_업무계획", "/d/2022년 국립국어원 업무계획.txt", false},     // adds a word
         {"제안요청서_야생동물_종합관리_시스템_고도화(2023년)", "/d/야생동물 종합관리 시스템 고도화(2023년)_제안요청서.hwp",
          false},                                                                       // the same words, nothing lost
+        {"양식_의겨_제출서", "/d/의견제출서(양식)-2020.pdf", true},                      // one recognition slip
+        {"양식_의겨_재출서", "/d/의견제출서(양식)-2020.pdf", false},                     // two are another text
+        {"2025년_학교_운영계획", "/d/2024년 학교 운영계획서.hwp", false},                 // digits are no slip
         {"견적서", "/d/scan0001.pdf", false},                                           // the name says nothing
         {"titanic", "/d/titanic.xlsx", false},
     };
