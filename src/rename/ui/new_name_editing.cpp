@@ -168,8 +168,12 @@ public:
         if (option.widget) arrow.initFrom(option.widget);
         arrow.rect = arrow_rect(option.rect).adjusted(4, 4, -4, -4);
         arrow.palette = option.palette;
-        if (option.state & QStyle::State_Selected)
-            arrow.palette.setColor(QPalette::ButtonText, option.palette.color(QPalette::HighlightedText));
+        if (option.state & QStyle::State_Selected) {
+            // Styles draw the arrow in one of these: light on the selection's colour in all.
+            const QColor light = option.palette.color(QPalette::HighlightedText);
+            for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+                arrow.palette.setColor(role, light);
+        }
         style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, option.widget);
     }
 

@@ -673,6 +673,11 @@ TEST_F(BatchRenameDialogTest, AlternativesArePickedWithTheKeyboardAndApplied) {
     ASSERT_NE(list->activeAction(), nullptr);
     EXPECT_EQ(list->activeAction()->text(), choices[0]);
     EXPECT_TRUE(list->activeAction()->isChecked());
+    // With KELVORA_SCREENSHOT_DIR set (run on a real screen), the open list is saved for the docs.
+    if (const QString shots = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        QApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/batch-rename-choices.png");
+    }
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);
     process_deferred_deletes();
