@@ -24,7 +24,7 @@ using namespace kelvora;
 namespace {
 
 constexpr int RENAMES = 10000;
-constexpr int ROUNDS = 5;
+constexpr int ROUNDS = 9;
 constexpr int HISTORY_STEPS = 100000;
 
 double process_cpu_ms() { return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }

@@ -184,7 +184,9 @@ enum class OpenFailure { None, Busy, Damaged };
 // sets it up; nullptr with *reason when it cannot be used.
 sqlite3* open_checked(const QString& path, QString* reason, OpenFailure* failure) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // One thread uses a connection (see the header), so SQLite need not lock it per call.
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     const auto fail = [&](const QString& why) -> sqlite3* {
         *reason = why.isEmpty() ? sqlite_reason(db, rc) : why;
         *failure = (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) ? OpenFailure::Busy : OpenFailure::Damaged;
