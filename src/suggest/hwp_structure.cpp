@@ -6,10 +6,17 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#ifdef Q_OS_WIN
+// AES through Windows' own cryptography (CNG): nothing to ship beside the program.
+#include <windows.h>
+#include <bcrypt.h>
+#else
 #include <openssl/evp.h>
+#endif
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "suggest/line_tools.h"
@@ -198,6 +205,28 @@ private:
     quint32 state_;
 };
 
+#ifdef Q_OS_WIN
+std::optional<QByteArray> aes128_ecb_decrypt(const QByteArray& key, QByteArrayView data) {
+    const qsizetype whole = data.size() - data.size() % 16;
+    if (key.size() != 16 || whole <= 0 || whole > std::numeric_limits<ULONG>::max()) return std::nullopt;
+    BCRYPT_ALG_HANDLE alg = nullptr;
+    BCRYPT_KEY_HANDLE handle = nullptr;
+    QByteArray out(whole, Qt::Uninitialized);
+    ULONG n = 0;
+    const bool ok =
+        BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_AES_ALGORITHM, nullptr, 0)) &&
+        BCRYPT_SUCCESS(BCryptSetProperty(alg, BCRYPT_CHAINING_MODE, PUCHAR(BCRYPT_CHAIN_MODE_ECB),
+                                         ULONG(sizeof(BCRYPT_CHAIN_MODE_ECB)), 0)) &&
+        BCRYPT_SUCCESS(BCryptGenerateSymmetricKey(alg, &handle, nullptr, 0, PUCHAR(key.constData()), 16, 0)) &&
+        BCRYPT_SUCCESS(BCryptDecrypt(handle, PUCHAR(data.data()), ULONG(whole), nullptr, nullptr, 0,
+                                     PUCHAR(out.data()), ULONG(out.size()), &n, 0));
+    if (handle) BCryptDestroyKey(handle);
+    if (alg) BCryptCloseAlgorithmProvider(alg, 0);
+    if (!ok) return std::nullopt;
+    out.truncate(qsizetype(n));
+    return out;
+}
+#else
 std::optional<QByteArray> aes128_ecb_decrypt(const QByteArray& key, QByteArrayView data) {
     const qsizetype whole = data.size() - data.size() % 16;
     if (key.size() != 16 || whole <= 0) return std::nullopt;
@@ -216,6 +245,7 @@ std::optional<QByteArray> aes128_ecb_decrypt(const QByteArray& key, QByteArrayVi
     out.truncate(n + tail);
     return out;
 }
+#endif
 
 }  // namespace
 

@@ -12,8 +12,12 @@
 #include <mutex>
 #include <vector>
 
+// A build without Tesseract (KELVORA_NO_TESSERACT) recognizes nothing with it: every call
+// fails as one without language data does, and the neural engine is absent too.
+#ifndef KELVORA_NO_TESSERACT
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#endif
 
 #include "suggest/line_tools.h"
 #include "suggest/ocr_image.h"
@@ -26,6 +30,7 @@ namespace {
 // Recognition of one page may not run on unbounded; the caller gives up at 90 s anyway.
 constexpr std::chrono::milliseconds RECOGNIZE_DEADLINE{40'000};
 std::atomic<std::chrono::milliseconds::rep> recognize_deadline_ms{RECOGNIZE_DEADLINE.count()};
+#ifndef KELVORA_NO_TESSERACT
 // Idle engines kept per language; each holds its language models in memory.
 constexpr size_t MAX_IDLE_ENGINES = 2;
 
@@ -132,6 +137,8 @@ bool cancel_past_deadline(void* data, int /*words*/) {
     return deadline->passed;
 }
 
+#endif  // KELVORA_NO_TESSERACT
+
 enum class Outcome { text, failed, cut_off };
 
 struct Recognition {
@@ -139,6 +146,9 @@ struct Recognition {
     QString text;
 };
 
+#ifdef KELVORA_NO_TESSERACT
+Recognition recognize(const QImage&, const std::string&, const QString&) { return {}; }
+#else
 // One recognition call: the text, a failure (missing language data, engine error) or a cut
 // at the deadline.
 Recognition recognize(const QImage& grey, const std::string& language, const QString& config) {
@@ -164,6 +174,7 @@ Recognition recognize(const QImage& grey, const std::string& language, const QSt
     engine_pool().release(language, std::move(engine));
     return result;
 }
+#endif
 
 // Tesseract on a prepared image with its fallback chain. A recognition cut off at its
 // deadline ends the chain: the page takes too long for any other way to fare better.
@@ -199,6 +210,9 @@ bool has_enough_letters(const QString& text) { return count_hangul(text) >= 2 ||
 const OcrEngineStatus& ocr_engine_status() {
     static const OcrEngineStatus status = [] {
         OcrEngineStatus s;
+#ifdef KELVORA_NO_TESSERACT
+        return s;
+#else
         const QByteArray beside = tessdata_override();
         if (!beside.isEmpty()) {
             s.tesseract_kor = true;
@@ -214,6 +228,7 @@ const OcrEngineStatus& ocr_engine_status() {
         }
         probe.End();
         return s;
+#endif
     }();
     return status;
 }

@@ -12,10 +12,17 @@
 #include <cmath>
 #include <mutex>
 
+// The engine needs OpenCV and Tesseract; a build without either of them (KELVORA_NO_OPENCV,
+// KELVORA_NO_TESSERACT) has no neural engine: its models never load, so it reports itself
+// unavailable and recognition goes on without it.
+#if defined(KELVORA_NO_OPENCV) || defined(KELVORA_NO_TESSERACT)
+#define KELVORA_NO_NEURAL_OCR
+#else
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 #include <tesseract/baseapi.h>
+#endif
 
 #include "suggest/line_tools.h"
 #include "suggest/ocr.h"
@@ -61,6 +68,10 @@ QString models_dir_candidate() {
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation, sub, QStandardPaths::LocateDirectory);
 }
 
+#ifdef KELVORA_NO_NEURAL_OCR
+struct NeuralModels {};
+std::optional<NeuralModels> load_models(const QString&) { return std::nullopt; }
+#else
 // The loaded models: both nets parsed and the recognizer's classes (0 is the CTC blank).
 struct NeuralModels {
     cv::dnn::Net detector;
@@ -101,6 +112,7 @@ std::optional<NeuralModels> load_models(const QString& dir) {
         return std::nullopt;  // cv::Exception from a file that is not a usable graph
     }
 }
+#endif  // KELVORA_NO_NEURAL_OCR
 
 // Process-wide engine state. The flag goes from set to clear at most once; `models` is the
 // engine's "library", loaded once; `reader` the single instance.
@@ -127,6 +139,14 @@ bool ensure_models_locked(NeuralState& s) {
     return s.flag && s.models;
 }
 
+#ifdef KELVORA_NO_NEURAL_OCR
+}  // namespace
+
+struct NeuralOcrReader::Impl {};
+NeuralOcrReader::NeuralOcrReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+NeuralOcrReader::~NeuralOcrReader() = default;
+std::vector<NeuralDetection> NeuralOcrReader::readtext(const QImage&) { return {}; }
+#else
 // --- Detection -------------------------------------------------------------------------
 
 // Corners clockwise from the top left, as PaddleOCR orders a minimum-area rectangle.
@@ -338,6 +358,7 @@ std::vector<NeuralDetection> NeuralOcrReader::readtext(const QImage& rgb) {
         return {};
     }
 }
+#endif  // KELVORA_NO_NEURAL_OCR
 
 QString neural_ocr_models_dir() {
     const QString dir = models_dir_candidate();
@@ -359,6 +380,9 @@ NeuralOcrReader* _get_neural_ocr_reader() {
     std::lock_guard lock(s.lock);
     if (NeuralOcrReader* r = s.reader.load()) return r;
     if (!ensure_models_locked(s)) return nullptr;
+#ifdef KELVORA_NO_NEURAL_OCR
+    return nullptr;
+#else
     try {
         auto impl = std::make_unique<NeuralOcrReader::Impl>();
         impl->models = *s.models;
@@ -379,6 +403,7 @@ NeuralOcrReader* _get_neural_ocr_reader() {
     } catch (...) {
         return nullptr;  // not stored: the next request tries again
     }
+#endif
 }
 
 int _neural_enlargement(int width, int height) {

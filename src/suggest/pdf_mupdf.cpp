@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#ifndef KELVORA_NO_MUPDF
+
 extern "C" {
 #include <mupdf/fitz.h>
 }
@@ -340,3 +342,23 @@ QImage mupdf_render_page1(const QString& path, double zoom, int max_width, qint6
 }
 
 }  // namespace kelvora
+
+#else  // KELVORA_NO_MUPDF: a build without MuPDF reads no PDF page through it, as if no file opened
+
+namespace kelvora {
+
+MuPdfPage1 mupdf_read_page1(const QString&, std::chrono::steady_clock::time_point) {
+    MuPdfPage1 page;
+    page.failure = ReadFailure::cannot_open;
+    return page;
+}
+
+QImage mupdf_render_page1(const QString&, double, int, qint64, ReadFailure* failure,
+                          std::chrono::steady_clock::time_point) {
+    if (failure) *failure = ReadFailure::cannot_open;
+    return {};
+}
+
+}  // namespace kelvora
+
+#endif  // KELVORA_NO_MUPDF

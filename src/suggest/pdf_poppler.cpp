@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#ifndef KELVORA_NO_POPPLER
+
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-image.h>
@@ -106,3 +108,22 @@ QImage poppler_render_page1(const QString& path, double zoom, int max_width, qin
 }
 
 }  // namespace kelvora
+
+#else  // KELVORA_NO_POPPLER: a build without Poppler reads no PDF page through it, as if no file opened
+
+namespace kelvora {
+
+PopplerPage1 poppler_read_page1(const QString&) {
+    PopplerPage1 page;
+    page.failure = ReadFailure::cannot_open;
+    return page;
+}
+
+QImage poppler_render_page1(const QString&, double, int, qint64, ReadFailure* failure) {
+    if (failure) *failure = ReadFailure::cannot_open;
+    return {};
+}
+
+}  // namespace kelvora
+
+#endif  // KELVORA_NO_POPPLER

@@ -1,10 +1,13 @@
 // libgsf pulls in gio, whose "signals" clashes with Qt's: only the needed gsf headers,
-// before any Qt header.
+// before any Qt header. A build without libgsf (KELVORA_NO_GSF) opens no compound file:
+// the HWP reader then falls back to its raw scan.
+#ifndef KELVORA_NO_GSF
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
+#endif
 
 #include "suggest/reader_streams.h"
 
@@ -104,6 +107,7 @@ private:
     zip_t* archive_;
 };
 
+#ifndef KELVORA_NO_GSF
 // ---------------------------------------------------------------- OLE2 (libgsf)
 
 void init_gsf_once() {
@@ -203,6 +207,8 @@ private:
     GsfInfile* root_;
 };
 
+#endif  // KELVORA_NO_GSF
+
 }  // namespace
 
 std::unique_ptr<StreamContainer> open_zip_container(const QString& path, ReadFailure* failure) {
@@ -237,6 +243,11 @@ std::unique_ptr<StreamContainer> open_zip_container(const QString& path, ReadFai
 }
 
 std::unique_ptr<StreamContainer> open_ole_container(const QString& path, ReadFailure* failure) {
+#ifdef KELVORA_NO_GSF
+    Q_UNUSED(path);
+    set_failure(failure, ReadFailure::cannot_open);
+    return nullptr;
+#else
     init_gsf_once();
     GError* error = nullptr;
     const QByteArray name = document_file_name(path);
@@ -254,6 +265,7 @@ std::unique_ptr<StreamContainer> open_ole_container(const QString& path, ReadFai
         return nullptr;
     }
     return std::make_unique<OleContainer>(root);
+#endif
 }
 
 std::optional<QByteArray> read_file_head(const QString& path, qint64 max_bytes) {

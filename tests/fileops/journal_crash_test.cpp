@@ -1,6 +1,6 @@
-// A batch of 500 renames in a child process, killed (SIGKILL) at random moments: after each
-// kill the journal must tell exactly which renames happened, and undoing them must bring
-// back every original name.
+// A batch of 500 renames in a child process, killed (SIGKILL; TerminateProcess on Windows)
+// at random moments: after each kill the journal must tell exactly which renames happened,
+// and undoing them must bring back every original name.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -16,7 +16,7 @@
 
 using namespace kelvora;
 
-#if defined(Q_OS_UNIX) && defined(KELVORA_CRASH_CHILD)
+#ifdef KELVORA_CRASH_CHILD
 
 namespace {
 

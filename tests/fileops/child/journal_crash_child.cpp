@@ -8,12 +8,31 @@
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 #include "fileops/journal.h"
 #include "platform/folder_entry.h"
 #include "rename/batch_plan.h"
 
 using namespace kelvora;
+
+namespace {
+
+// Ends the process at once, as a kill from outside does: nothing is flushed or closed. On
+// Windows with the exit code QProcess::kill() gives, which QProcess reports as a crash.
+void die_now() {
+#ifdef Q_OS_WIN
+    ::TerminateProcess(::GetCurrentProcess(), 0xf291);
+#else
+    std::raise(SIGKILL);
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
@@ -23,7 +42,7 @@ int main(int argc, char** argv) {
     if (!opened.journal->in_file()) return 3;
     int marked = 0;
     opened.journal->before_mark_done = [&](qint64) {
-        if (++marked == kill_at) std::raise(SIGKILL);
+        if (++marked == kill_at) die_now();
     };
     const FolderEntries entries = list_rename_entries(folder, {}).value_or(FolderEntries{});
     EditedNames edits;
