@@ -191,7 +191,7 @@ TEST_F(MoveSafety, AMoveIntoAFolderTellsOnceOfALeftoverNothingRecorded) {
 
     const MoveResult first = move_item(tmp.write("바탕 화면/a.txt", "a"), dest, "a.txt");
     ASSERT_TRUE(first.arrived());
-    EXPECT_TRUE(first.notice.contains(stray)) << first.notice.toStdString();
+    EXPECT_TRUE(first.notice.contains(QDir::toNativeSeparators(stray))) << first.notice.toStdString();
     const MoveResult second = move_item(tmp.write("바탕 화면/b.txt", "b"), dest, "b.txt");
     ASSERT_TRUE(second.arrived());
     EXPECT_TRUE(second.notice.isEmpty());
