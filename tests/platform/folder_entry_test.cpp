@@ -8,7 +8,9 @@ using testing_support::TempDir;
 
 TEST(RenameListing, SortsByCodePointAndDropsExcludedDotAndOwnExecutable) {
     TempDir dir;
-    for (const char* name : {"b.txt", "B.txt", "가.pdf", ".hidden", "codes", "auto_rename_TAV_v3.exe", "kelvora",
+    // "B" before "a": code-point order, not a case-blind one (and names that a
+    // case-insensitive folder, as on Windows, can hold side by side).
+    for (const char* name : {"a.txt", "B.txt", "가.pdf", ".hidden", "codes", "auto_rename_TAV_v3.exe", "kelvora",
                              "📄doc.txt", "Ａ.txt"})
         dir.write(QString::fromUtf8(name), "x");
     dir.mkdir("folder");
@@ -18,7 +20,7 @@ TEST(RenameListing, SortsByCodePointAndDropsExcludedDotAndOwnExecutable) {
     ASSERT_TRUE(entries.has_value()) << error.toStdString();
     QStringList names;
     for (const auto& e : *entries) names << e.name;
-    EXPECT_EQ(names, QStringList({"B.txt", "b.txt", "folder", "가.pdf", "Ａ.txt",
+    EXPECT_EQ(names, QStringList({"B.txt", "a.txt", "folder", "가.pdf", "Ａ.txt",
                                   "📄doc.txt"}));
     EXPECT_TRUE(entries->at(2).is_dir);
     EXPECT_FALSE(entries->at(0).is_dir);
