@@ -240,7 +240,8 @@ QString move_aside(const QString& path, const QDateTime& now, QString* reason) {
 }  // namespace
 
 struct Journal::Statements {
-    Statement insert_batch, insert_step, insert_steps, retarget, done, done_range, failed, undone, active_down, close, close_counted, steps;
+    Statement insert_batch, insert_step, insert_steps, retarget, done, done_range, failed, undone, active_down;
+    Statement close, close_counted, steps;
 };
 
 Journal::Journal(sqlite3* db, QString path) : db_(db), path_(std::move(path)), st_(std::make_unique<Statements>()) {
@@ -310,6 +311,7 @@ qint64 Journal::plan(StepKind kind, const QString& folder, const QList<PlannedSt
         int rc = SQLITE_OK;
         const qint64 first_id = single_value(db_, "SELECT coalesce(max(id), 0) FROM step", &rc).toLongLong() + 1;
         ok = ok && rc == SQLITE_OK;
+        ids->reserve(steps.size());
         for (qsizetype first = 0; ok && first < steps.size();) {
             const qsizetype rows = steps.size() - first >= STEP_ROWS ? STEP_ROWS : 1;
             Statement& insert = rows == STEP_ROWS ? st_->insert_steps : st_->insert_step;
