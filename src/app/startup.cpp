@@ -46,8 +46,8 @@ static bool usable_folder(const QString& folder, const QString& programDir) {
 
 QString rename_start_folder(const QString& lastFolder, const QString& programDir) {
     if (usable_folder(lastFolder, programDir)) return lastFolder;
-    const QString desktop = QDir(QDir::homePath()).filePath(QStringLiteral("Desktop"));
-    return QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+    const QString desktop = QDir(home_folder()).filePath(QStringLiteral("Desktop"));
+    return QFileInfo(desktop).isDir() ? desktop : home_folder();
 }
 
 QString organizer_source_folder(const QString& stored, const QString& desktop, const QString& programDir) {

@@ -15,7 +15,9 @@
 #include "platform/folder_entry.h"
 #include "platform/fs_path.h"
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -29,7 +31,6 @@ namespace {
 constexpr int MAX_PLACE_ATTEMPTS = 1000;
 
 QString not_found() { return QStringLiteral("파일을 찾을 수 없음"); }
-QString reason_of(const std::error_code& ec) { return qt_error_string(ec.value()); }
 
 // What an entry is, links not followed.
 fs::file_type type_of(const fs::path& p) {
@@ -75,8 +76,8 @@ bool tally_tree(const fs::path& p, TreeTally& tally) {
 }
 
 // What a file or folder of the original looked like before it was copied: its size and
-// last-write time, and on Unix its identity and status-change time too (a file replaced by
-// a new one under its name, or written with its time set back). A file written to while
+// last-write time, its identity and its change time too (a file replaced by a new one under
+// its name, or written with its time set back). A file written to while
 // the copy runs may keep its size, but not all of these.
 struct Stamp {
     fs::path path;
@@ -93,7 +94,22 @@ std::optional<Stamp> stamp_of(const fs::path& p) {
     if (ec) return std::nullopt;
     if (type_of(p) == fs::file_type::regular) stamp.size = fs::file_size(p, ec);
     if (ec) return std::nullopt;
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    // Volume and file index as the identity; the change time moves with every write and
+    // attribute change, whatever the last-write time is set to.
+    const HANDLE handle = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    const bool ok = GetFileInformationByHandle(handle, &info) &&
+                    GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic);
+    CloseHandle(handle);
+    if (!ok) return std::nullopt;
+    stamp.identity[0] = qint64(info.dwVolumeSerialNumber);
+    stamp.identity[1] = qint64((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+    stamp.identity[2] = basic.ChangeTime.QuadPart;
+#else
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return std::nullopt;
     stamp.identity[0] = qint64(st.st_dev);
@@ -132,7 +148,7 @@ QString copy_failure(const std::error_code& ec, const fs::path& from, const fs::
                           const fs::space_info room = fs::space(to.parent_path(), ignored);
                           return !ignored && room.available < needed;
                       }());
-    return full ? QStringLiteral("대상 디스크 공간이 부족함") : reason_of(ec);
+    return full ? QStringLiteral("대상 디스크 공간이 부족함") : error_text(ec);
 }
 
 // Copies one entry (a folder with all its contents) to `to`, which must not exist. Files
@@ -179,10 +195,10 @@ bool copy_tree(const fs::path& from, const fs::path& to, const MoveHooks& hooks,
     }
     if (!ec && type != fs::file_type::symlink) {
         const fs::file_time_type modified = fs::last_write_time(from, ec);
-        if (!ec) fs::last_write_time(to, modified, ec);
+        if (!ec) set_last_write_time(to, modified, ec);
     }
     if (ec) {
-        *error = reason_of(ec);
+        *error = error_text(ec);
         return false;
     }
     return true;
@@ -205,11 +221,11 @@ bool remove_tree(const fs::path& p, const MoveHooks& hooks, QString* failed_path
         }
         return false;
     };
-    if (ec) return fail(reason_of(ec));
+    if (ec) return fail(error_text(ec));
     if (hooks.remove_entry && !hooks.remove_entry(from_fs_path(p))) return fail(QStringLiteral("삭제 거부"));
     if (!ok) return false;
     fs::remove(p, ec);
-    return ec ? fail(reason_of(ec)) : true;
+    return ec ? fail(error_text(ec)) : true;
 }
 
 // Removes a copy of ours; false when some of it stays.

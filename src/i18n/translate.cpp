@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "platform/desktop.h"
 #include "platform/regular_file.h"
 
 #ifdef Q_OS_WIN
@@ -238,7 +239,7 @@ QString _os_lang() {
 
 QString _cfg_path() {
     QString base = qEnvironmentVariable("APPDATA");
-    if (base.isEmpty()) base = QDir::homePath();
+    if (base.isEmpty()) base = home_folder();
     const QString folder = QDir::fromNativeSeparators(base) + QStringLiteral("/Kelvora/tools/files");
     QDir().mkpath(folder);
     return folder + QStringLiteral("/uilang.txt");

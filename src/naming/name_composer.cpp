@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QStringView>
 #include <ctime>
@@ -66,17 +68,22 @@ const QRegularExpression& dated_suffix() {
 }
 
 // The whole-token pattern of one initials text. Callers compose many names with the same
-// initials, so each thread keeps the last one compiled.
-const QRegularExpression& initials_token(const QString& initials) {
-    thread_local QString key;
-    thread_local QRegularExpression re;
-    if (re.pattern().isEmpty() || key != initials) {
-        key = initials;
-        re = QRegularExpression(expand(QStringLiteral("(?:^|%S)(")) + QRegularExpression::escape(initials) +
-                                    expand(QStringLiteral(")(?:$|%S)")),
-                                UCP_NOCASE);
+// few initials, from the interface thread and the content worker, so each pattern is compiled
+// once and shared. (Not thread_local: on Windows a thread-local object with a destructor
+// may be destroyed after the thread's storage is gone, and the thread crashes as it ends.)
+QRegularExpression initials_token(const QString& initials) {
+    static QMutex mutex;
+    static QHash<QString, QRegularExpression> compiled;
+    const QMutexLocker lock(&mutex);
+    auto it = compiled.constFind(initials);
+    if (it == compiled.cend()) {
+        if (compiled.size() >= 64) compiled.clear();  // typed initials can be anything
+        it = compiled.insert(initials,
+                             QRegularExpression(expand(QStringLiteral("(?:^|%S)(")) + QRegularExpression::escape(initials) +
+                                                    expand(QStringLiteral(")(?:$|%S)")),
+                                                UCP_NOCASE));
     }
-    return re;
+    return *it;
 }
 
 // Any run of decimal digits of any script plus one, in ASCII without leading zeros.

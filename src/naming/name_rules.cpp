@@ -22,6 +22,16 @@ constexpr qsizetype MAX_WINDOWS_PATH = 259;
 // Longest name in bytes on the usual Unix file systems.
 constexpr qsizetype MAX_NAME_BYTES = 255;
 
+// Length of a name on a Unix file system: its UTF-8 bytes, a kept undecodable byte counting
+// one. (Windows' own names are never measured this way; its narrow code page is not UTF-8.)
+qsizetype unix_name_bytes(const QString& name) {
+#ifdef Q_OS_WIN
+    return name.toUtf8().size();
+#else
+    return encode_native_path(name).size();
+#endif
+}
+
 }  // namespace
 
 bool has_forbidden_name_char(QStringView text) {
@@ -59,7 +69,7 @@ QString name_problem(const QString& name, const QString& folder, const NameRules
         if (is_reserved_device_name(name)) return PROBLEM_RESERVED;
         const QString path = QDir::toNativeSeparators(QDir(folder).filePath(name));
         if (path.size() > MAX_WINDOWS_PATH) return PROBLEM_PATH_TOO_LONG;
-    } else if (name.size() * 3 > MAX_NAME_BYTES && encode_native_path(name).size() > MAX_NAME_BYTES) {
+    } else if (name.size() * 3 > MAX_NAME_BYTES && unix_name_bytes(name) > MAX_NAME_BYTES) {
         return PROBLEM_NAME_TOO_LONG;
     }
     return {};

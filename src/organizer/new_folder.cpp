@@ -22,7 +22,7 @@ NewFolderResult make_new_folder(const QString& parent, const QString& name) {
     // create_directory makes nothing over an existing entry: it says "exists" instead.
     if (!std::filesystem::create_directory(to_fs_path(path), ec)) {
         if (!ec || ec == std::errc::file_exists) return {{}, QStringLiteral("같은 이름이 이미 존재")};
-        return {{}, qt_error_string(ec.value())};
+        return {{}, error_text(ec)};
     }
     return {path, {}};
 }

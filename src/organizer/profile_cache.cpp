@@ -1,5 +1,6 @@
 #include "organizer/profile_cache.h"
 
+#include "platform/desktop.h"
 #include "platform/regular_file.h"
 
 #include <QDir>
@@ -124,7 +125,7 @@ private:
 }  // namespace
 
 QString profile_cache_path() {
-    return QDir::homePath() + QStringLiteral("/.auto_organize/folder_profiles_v1.pkl");
+    return home_folder() + QStringLiteral("/.auto_organize/folder_profiles_v1.pkl");
 }
 
 std::optional<ProfileCacheData> parse_profile_cache(const QByteArray& bytes) {

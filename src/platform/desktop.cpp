@@ -69,13 +69,23 @@ QString expand_env_refs(const QString& text) {
     return out + text.mid(last);
 }
 
+QString home_folder() {
+#if defined(Q_OS_WIN)
+    // Qt asks the process token first; the environment is what the user's session and every
+    // %USERPROFILE% reference go by.
+    const QString profile = qEnvironmentVariable("USERPROFILE");
+    if (!profile.isEmpty() && QDir::isAbsolutePath(profile)) return QDir::cleanPath(QDir::fromNativeSeparators(profile));
+#endif
+    return QDir::homePath();
+}
+
 QString desktop_from_shell_value(const QString& value) {
     if (!value.isEmpty()) {
         // A Windows path with backslashes, whatever system reads it.
         const QString expanded = QDir::cleanPath(expand_env_refs(value).replace(u'\\', u'/'));
         if (QDir::isAbsolutePath(expanded) && QFileInfo(expanded).isDir()) return expanded;
     }
-    return QDir(QDir::homePath()).filePath(QStringLiteral("Desktop"));
+    return QDir(home_folder()).filePath(QStringLiteral("Desktop"));
 }
 
 QString detect_desktop() {
@@ -92,7 +102,7 @@ QString detect_desktop() {
 
 QStringList media_folders() {
     QStringList out;
-    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString home = QDir::cleanPath(home_folder());
     for (const auto kind : {QStandardPaths::PicturesLocation, QStandardPaths::MoviesLocation, QStandardPaths::MusicLocation}) {
         const QString folder = QDir::cleanPath(QStandardPaths::writableLocation(kind));
         if (!folder.isEmpty() && folder != home && QFileInfo(folder).isDir() && !out.contains(folder)) out << folder;

@@ -15,6 +15,11 @@ void open_in_explorer(const QString& path);
 // The same, telling why when the folder is missing or the file manager cannot be started.
 bool open_folder(const QString& path, QString* error);
 
+// The user's home folder. On Windows that is %USERPROFILE% when it is set, as the shell's
+// own "%USERPROFILE%\..." folders resolve, and the profile folder of the signed-in user
+// otherwise; elsewhere $HOME, else the account's home.
+QString home_folder();
+
 // The user's desktop folder: the shell folder on Windows when it is an existing
 // directory, otherwise "Desktop" under the home folder (whether or not it exists).
 QString detect_desktop();

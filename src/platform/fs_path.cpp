@@ -2,6 +2,11 @@
 
 #include <QFile>
 #include <QUtf8StringView>
+#include <chrono>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace kelvora {
 
@@ -86,6 +91,37 @@ QString display_name(const QString& name) {
     for (qsizetype i = 0; i < out.size(); ++i)
         if (is_kept_byte(name, i)) out[i] = QChar::ReplacementCharacter;
     return out;
+}
+
+QString error_text(const std::error_code& ec) {
+#ifdef Q_OS_WIN
+    if (ec.category() == std::generic_category()) return QString::fromLocal8Bit(ec.message());
+#endif
+    return qt_error_string(ec.value());
+}
+
+void set_last_write_time(const std::filesystem::path& path, std::filesystem::file_time_type when,
+                         std::error_code& ec) {
+#ifdef Q_OS_WIN
+    ec.clear();
+    const HANDLE handle = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        ec = std::error_code(int(GetLastError()), std::system_category());
+        return;
+    }
+    // FILETIME counts 100 ns steps from 1601-01-01.
+    using Ticks = std::chrono::duration<qint64, std::ratio<1, 10'000'000>>;
+    const qint64 since_1970 =
+        std::chrono::duration_cast<Ticks>(std::chrono::file_clock::to_sys(when).time_since_epoch()).count();
+    const quint64 ticks = quint64(since_1970 + 116'444'736'000'000'000LL);
+    const FILETIME time{DWORD(ticks & 0xffffffffULL), DWORD(ticks >> 32)};
+    if (!SetFileTime(handle, nullptr, nullptr, &time)) ec = std::error_code(int(GetLastError()), std::system_category());
+    CloseHandle(handle);
+#else
+    std::filesystem::last_write_time(path, when, ec);
+#endif
 }
 
 }  // namespace kelvora

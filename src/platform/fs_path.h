@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <filesystem>
+#include <system_error>
 
 namespace kelvora {
 
@@ -29,13 +30,28 @@ inline std::filesystem::path to_fs_path(const QString& path) {
 #endif
 }
 
+// In Qt's form: '/' between the parts on every system (the library joins with '\\' on
+// Windows).
 inline QString from_fs_path(const std::filesystem::path& path) {
 #ifdef Q_OS_WIN
-    return QString::fromStdWString(path.wstring());
+    QString text = QString::fromStdWString(path.wstring());
+    return text.replace(u'\\', u'/');
 #else
     const std::string& bytes = path.native();
     return decode_native_name(QByteArray(bytes.data(), qsizetype(bytes.size())));
 #endif
 }
+
+// The system's text for an error from the file system library. On Windows the library
+// reports C library errors (errno values) in the generic category and Windows' own in the
+// system category, and the two number ranges overlap: EIO is 5, and so is
+// ERROR_ACCESS_DENIED.
+QString error_text(const std::error_code& ec);
+
+// Sets the last-write time of a file or folder, links not followed where the system allows.
+// On Windows the library goes through the C library's utime, which opens files only, so a
+// folder's time is set through a handle of its own.
+void set_last_write_time(const std::filesystem::path& path, std::filesystem::file_time_type when,
+                         std::error_code& ec);
 
 }  // namespace kelvora

@@ -137,7 +137,7 @@ struct SettingsFiles {
     }
 };
 
-QString CONFIG_DIR() { return QDir(QDir::homePath()).filePath(QStringLiteral(".auto_organize")); }
+QString CONFIG_DIR() { return QDir(home_folder()).filePath(QStringLiteral(".auto_organize")); }
 QString RENAME_CONFIG_FILE() { return config_path("rename_config.json"); }
 QString TASK_CONFIG_FILE() { return config_path("task_config.json"); }
 QString OPTIONS_CONFIG_FILE() { return config_path("options_config.json"); }

@@ -13,6 +13,7 @@
 
 #include "fileops/move_leftovers.h"
 #include "fileops/safe_move.h"
+#include "platform/fs_path.h"
 #include "support/test_support.h"
 
 using namespace kelvora;
@@ -36,7 +37,9 @@ void save_over(const QString& file, const QByteArray& bytes, bool in_place) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     f.close();
-    ASSERT_EQ(std::rename(QFile::encodeName(file + ".new").constData(), QFile::encodeName(file).constData()), 0);
+    std::error_code ec;  // replaces on every system (the C library's rename does not on Windows)
+    std::filesystem::rename(kelvora::to_fs_path(file + ".new"), kelvora::to_fs_path(file), ec);
+    ASSERT_FALSE(ec) << ec.message();
 }
 
 class MoveSafety : public testing::Test {

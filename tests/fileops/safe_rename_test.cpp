@@ -70,8 +70,8 @@ TEST_F(SafeRenameTest, NeverReplacesAnExistingEntry) {
                 dir.write(base + "to", "target");
             else if (QByteArray(c.target_kind) == "empty folder")
                 dir.mkdir(base + "to");
-            else
-                ASSERT_TRUE(QFile::link(dir.path(base + "nowhere"), to));
+            else if (!testing_support::makeSymlink(dir.path(base + "nowhere"), to))
+                continue;  // no links on this system
 
             const RenameResult result = way.rename(from, to);
             EXPECT_EQ(result.status, RenameStatus::TargetExists) << result.error.toStdString();
@@ -121,7 +121,7 @@ TEST(SamePathTest, PosixAndWindowsRules) {
 }
 
 TEST_F(SafeRenameTest, ExistenceCountsDanglingLinks) {
-    ASSERT_TRUE(QFile::link(dir.path("nowhere"), dir.path("link")));
+    if (!testing_support::makeSymlink(dir.path("nowhere"), dir.path("link"))) GTEST_SKIP() << "no symbolic links here";
     QString error;
     EXPECT_TRUE(entry_exists(dir.path("link"), &error));
     EXPECT_FALSE(entry_exists(dir.path("missing"), &error));

@@ -78,14 +78,14 @@ TEST(Override, GetLocaleReadsCleanedCode) {
         {" EN\n", "en"},
         {"zh-TW", "zh-tw"},
         {"de", "de"},
-        {"xx", "ko"},  // unknown: the system language, Korean off Windows
-        {"", "ko"},
-        {"e n", "ko"},
+        {"xx", nullptr},  // unknown: the system language (Korean off Windows)
+        {"", nullptr},
+        {"e n", nullptr},
     };
     for (const auto& r : rows) {
         ScopedHome home;
         write_override(r.content);
-        EXPECT_EQ(get_locale(), r.expected) << r.content.toStdString();
+        EXPECT_EQ(get_locale(), r.expected ? QString(r.expected) : _os_lang()) << r.content.toStdString();
     }
     ScopedHome none;
     EXPECT_EQ(get_locale(), _os_lang());

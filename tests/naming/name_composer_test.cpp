@@ -33,15 +33,6 @@ NameOptions opts(const char* flags, const QString& suggestion = {}) {
     return o;
 }
 
-// A folder dated by hand: TempDir cannot date folders on every platform.
-QString dated_folder(testing_support::TempDir& dir, const QString& name, const QDateTime& when) {
-    const QString path = dir.mkdir(name);
-    const auto sys = std::chrono::system_clock::time_point(std::chrono::milliseconds(when.toMSecsSinceEpoch()));
-    std::error_code ec;
-    std::filesystem::last_write_time(to_fs_path(path), std::chrono::file_clock::from_sys(sys), ec);
-    return path;
-}
-
 struct Case {
     QString name;
     bool folder;
@@ -54,7 +45,7 @@ void check_cases(const std::vector<Case>& cases) {
     testing_support::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString() + " [" + c.flags + "]");
-        const QString path = c.folder ? dated_folder(dir, c.name, FEB_5_2026) : dir.write(c.name, "x", FEB_5_2026);
+        const QString path = c.folder ? dir.mkdir(c.name, FEB_5_2026) : dir.write(c.name, "x", FEB_5_2026);
         ASSERT_EQ(QFileInfo(path).lastModified(), FEB_5_2026);
         const std::optional<QString> got = generate_new_name(c.name, path, opts(c.flags, c.suggestion));
         EXPECT_EQ(got.value_or(QString()), c.expected);
@@ -225,7 +216,7 @@ TEST(NameComposer, DateComesFromModificationTimeElseToday) {
     testing_support::TempDir dir;
     const QString file = dir.write("a.txt", "x", FEB_5_2026);
     EXPECT_EQ(format_date_str(DATE_FMT_DOTTED, file), "26.02.05");
-    const QString folder = dated_folder(dir, "폴더", QDateTime(QDate(2024, 11, 30), QTime(23, 59)));
+    const QString folder = dir.mkdir("폴더", QDateTime(QDate(2024, 11, 30), QTime(23, 59)));
     EXPECT_EQ(format_date_str(DATE_FMT_YYMMDD, folder), "241130");
 
     const QDate before = QDate::currentDate();

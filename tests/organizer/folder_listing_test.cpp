@@ -34,22 +34,24 @@ TEST(FolderListing, NativeAndPortableAgreeOnALargeFolder) {
     for (int i = 0; i < 1500; ++i) dir.write(QStringLiteral("big/%1_%2.txt").arg(i).arg(padding));
     dir.mkdir("big/sub");
     dir.mkdir("big/.hidden");
-    ASSERT_TRUE(QFile::link(dir.path("big/sub"), dir.path("big/link")));
+    const bool linked = testing_support::makeSymlink(dir.path("big/sub"), dir.path("big/link"));
 
     const auto native = entries_of(*make_native_lister(), dir.path("big"));
     const auto portable = entries_of(*make_portable_lister(), dir.path("big"));
-    EXPECT_EQ(native.size(), 1503u);
+    EXPECT_EQ(native.size(), linked ? 1503u : 1502u);
     EXPECT_EQ(native, portable);
     EXPECT_EQ(native.at("sub"), EntryKind::Folder);
     EXPECT_EQ(native.at(".hidden"), EntryKind::Folder);
-    EXPECT_EQ(native.at("link"), EntryKind::Other);
+    if (linked) {
+        EXPECT_EQ(native.at("link"), EntryKind::Other);
+    }
     EXPECT_EQ(native.at(QStringLiteral("7_%1.txt").arg(padding).toStdString()), EntryKind::File);
 }
 
 TEST(FolderListing, LinksAreNotOpenedAsFoldersAndStatusIsRead) {
     TempDir dir;
     dir.mkdir("parent/child");
-    ASSERT_TRUE(QFile::link(dir.path("parent/child"), dir.path("parent/link")));
+    if (!testing_support::makeSymlink(dir.path("parent/child"), dir.path("parent/link"))) GTEST_SKIP() << "no symbolic links here";
     for (auto make : {make_native_lister, make_portable_lister}) {
         const std::unique_ptr<FolderLister> lister = make();
         FolderStat parent_st;

@@ -24,11 +24,7 @@ using Profile = QHash<QString, int>;
 
 // Sets a folder's modification time (the shared helper opens files only).
 bool set_folder_time(const QString& path, qint64 secs) {
-    std::error_code error;
-    std::filesystem::last_write_time(path.toStdString(),
-                                     std::chrono::file_clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{secs}}),
-                                     error);
-    return !error;
+    return testing_support::setModified(path, QDateTime::fromSecsSinceEpoch(secs));
 }
 
 void write_files(TempDir& dir, const QString& folder, int n, const QString& pattern) {
@@ -91,7 +87,7 @@ TEST_F(FolderWalk, SkipsToolSystemDotFoldersAndLinks) {
                              "Program Files (x86)", "AppData/Local", "$RECYCLE.BIN", "kept/.cache"})
         tree.mkdir(QString::fromUtf8(name));
     tree.write("kept/notes.txt");
-    ASSERT_TRUE(QFile::link(tree.path("kept"), tree.path("link_to_kept")));
+    testing_support::makeSymlink(tree.path("kept"), tree.path("link_to_kept"));  // where links can be made
 
     EXPECT_EQ(records(learn_tree()), QStringList({"kept:1"}));
 }
@@ -112,7 +108,7 @@ TEST_F(FolderWalk, WalksDepthFirstInPreOrder) {
 TEST_F(FolderWalk, FolderReachedAgainIsRecordedButNotDescended) {
     tree.mkdir("A/sub/deep");
     tree.write("A/sub/보고서_초안.hwp");
-    ASSERT_TRUE(QFile::link(tree.path("A"), tree.path("A_link")));
+    if (!testing_support::makeSymlink(tree.path("A"), tree.path("A_link"))) GTEST_SKIP() << "no symbolic links here";
 
     // The nested root is walked first; reaching it again from A records it once more
     // (with its profile) but does not walk into it; the linked root is the same place.
@@ -154,7 +150,7 @@ TEST_F(FolderWalk, SamplesOnlyRegularFilesWithoutOfficeLockOrDotNames) {
     tree.write("docs/README");
     tree.mkdir("docs/folder.hwp");
     tree.write("elsewhere/target.xlsx");
-    ASSERT_TRUE(QFile::link(tree.path("elsewhere/target.xlsx"), tree.path("docs/linked.xlsx")));
+    testing_support::makeSymlink(tree.path("elsewhere/target.xlsx"), tree.path("docs/linked.xlsx"));  // where links can be made
 
     learn_tree();
     const Profile expected = {{"보고서", 1}, {EXT_PDF, 1}, {"readme", 1}};

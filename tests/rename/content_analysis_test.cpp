@@ -205,6 +205,9 @@ TEST(ContentAnalysisTexts, StatusTimeoutsAndCounts) {
 TEST(ContentAnalysis, RealWorkerAnalysesAFolderInOrder) {
     const QString exe = QStringLiteral(KELVORA_SUGGEST_EXE);
     if (exe.isEmpty()) GTEST_SKIP() << "kelvora-suggest is not built";
+#if defined(KELVORA_NO_MUPDF) && defined(KELVORA_NO_POPPLER)
+    GTEST_SKIP() << "a build without the PDF engines";
+#endif
     testing_support::TempDir dir;
     const QStringList paths = {
         dir.write("plan.txt", "연구개발계획서\n주관기관: 한빛대학교\n"),

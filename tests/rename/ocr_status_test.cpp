@@ -28,6 +28,9 @@ TEST(OcrStatus, LinePrefersTheNeuralEngineThenTesseract) {
 // The test machine installs tesseract-ocr-kor and, through scripts/setup, the neural models
 // (the test main points KELVORA_OCR_MODELS at them).
 TEST(OcrStatus, NeuralEngineWhileItsModelsLoadThenTesseractForGood) {
+#if defined(KELVORA_NO_OPENCV) || defined(KELVORA_NO_TESSERACT)
+    GTEST_SKIP() << "a build without the recognition engines";
+#endif
     const QByteArray installed = qgetenv(NEURAL_OCR_MODELS_ENV);
     _reset_neural_ocr_for_tests();
     EXPECT_EQ(ocr_status_line(ocr_status()).text, "PaddleOCR (한국어+영어) 사용 가능");

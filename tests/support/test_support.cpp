@@ -14,7 +14,9 @@
 #include <future>
 #include <thread>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +52,18 @@ QString TempDir::mkdir(const QString& relative, const QDateTime& modified) {
     return full;
 }
 
+bool makeSymlink(const QString& target, const QString& link) {
+#ifdef Q_OS_WIN
+    DWORD flags = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE (developer mode)
+    if (QFileInfo(target).isDir()) flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+    const auto wide = [](const QString& p) { return QDir::toNativeSeparators(p).toStdWString(); };
+    // Some systems say yes and make nothing: the link must be there afterwards.
+    return CreateSymbolicLinkW(wide(link).c_str(), wide(target).c_str(), flags) && QFileInfo(link).isSymLink();
+#else
+    return QFile::link(target, link);
+#endif
+}
+
 bool makeFifo(const QString& path) {
 #ifdef Q_OS_WIN
     Q_UNUSED(path);
@@ -82,17 +96,10 @@ bool finishesDespiteFifo(const std::function<void()>& work, const QString& fifo,
 }
 
 bool setModified(const QString& path, const QDateTime& when) {
-#ifdef Q_OS_WIN
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite)) return false;
-    return f.setFileTime(when, QFileDevice::FileModificationTime);
-#else
-    // QFile cannot open a folder; utimensat sets files and folders alike.
-    const qint64 ms = when.toMSecsSinceEpoch();
-    const timespec times[2] = {{time_t(ms / 1000), long(ms % 1000) * 1000000},
-                               {time_t(ms / 1000), long(ms % 1000) * 1000000}};
-    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-#endif
+    const auto sys = std::chrono::system_clock::time_point(std::chrono::milliseconds(when.toMSecsSinceEpoch()));
+    std::error_code ec;
+    kelvora::set_last_write_time(kelvora::to_fs_path(path), std::chrono::file_clock::from_sys(sys), ec);
+    return !ec;
 }
 
 QByteArray readFile(const QString& path) {

@@ -59,6 +59,10 @@ bool setModified(const QString& path, const QDateTime& when);
 // the top at its pixel size; returns the path.
 QString write_text_pdf(const QString& path, const QList<QPair<QString, int>>& lines);
 
+// Puts a symbolic link at `link` pointing to `target` (a folder link when target is a
+// folder); false where links cannot be made (Windows without the privilege or developer
+// mode, Wine). QFile::link would make a Windows shortcut instead, which is a plain file.
+bool makeSymlink(const QString& target, const QString& link);
 // Puts a FIFO (named pipe) at `path`; false where the platform has none.
 bool makeFifo(const QString& path);
 // Opens the FIFO at `path` for writing and closes it at once, which ends a read waiting

@@ -16,6 +16,7 @@
 
 #include "i18n/translate.h"
 #include "i18n/ui/text_hooks.h"
+#include "platform/desktop.h"
 #include "look/look.h"
 #include "look/ui/style.h"
 #include "look/ui/window_util.h"
@@ -203,7 +204,7 @@ void SettingsDialog::_show_ocr_status() {
 }
 
 void SettingsDialog::_change_target() {
-    const QString start = QFileInfo(source_dir).isDir() ? source_dir : QDir::homePath();
+    const QString start = QFileInfo(source_dir).isDir() ? source_dir : home_folder();
     const QString chosen = chooser_ ? chooser_(window_, T(QStringLiteral("이름을 변경할 파일들이 있는 폴더를 선택하세요")), start)
                                     : QString();
     if (chosen.isEmpty()) return;

@@ -30,6 +30,9 @@ void write_quotation(const QString& path) {
 }  // namespace
 
 TEST(ContentRoad, QuotationPdfPreviewsAsTypeSupplierInitialsAndDate) {
+#if defined(KELVORA_NO_MUPDF) && defined(KELVORA_NO_POPPLER)
+    GTEST_SKIP() << "a build without the PDF engines";
+#endif
     testing_support::ScopedHome home;
     testing_support::TempDir dir;
     const QString pdf = dir.path("scan0001.pdf");

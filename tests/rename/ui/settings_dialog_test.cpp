@@ -16,6 +16,7 @@
 #include "look/look.h"
 #include "look/ui/style.h"
 #include "look/ui/window_util.h"
+#include "platform/desktop.h"
 #include "rename/ui/settings_dialog.h"
 #include "settings/config.h"
 #include "support/test_support.h"
@@ -131,7 +132,7 @@ TEST_F(SettingsDialogTest, ChangingTheFolderStoresIt) {
     dialog->_change_target();
     ASSERT_EQ(chooser_calls.size(), 1);
     EXPECT_EQ(chooser_calls[0].title, "이름을 변경할 파일들이 있는 폴더를 선택하세요");
-    EXPECT_EQ(chooser_calls[0].start, QDir::homePath());
+    EXPECT_EQ(chooser_calls[0].start, kelvora::home_folder());
     EXPECT_EQ(dialog->source_dir, home.path("없는 폴더"));
     EXPECT_FALSE(QFileInfo::exists(OPTIONS_CONFIG_FILE()));
 
