@@ -117,13 +117,17 @@ void FolderProfileIndex::change_placement(const QString& folder, const QString& 
                                         [&](const FolderRecord& r) { return same_entry_path(r.path, folder); });
         if (found == current->folders.cend()) return;
         const qint32 id = qint32(found - current->folders.cbegin());
+        // The move changed the folder's modification time. When the record already has the
+        // new time, the folder was read again after the move (a change notification, or the
+        // check that follows a walk, came first) and its profile holds the change already.
+        const double mtime = entry_mtime(*lister_, found->path);
+        if (mtime > 0 && mtime == found->mtime) return;
         QHash<QString, int> delta = placement_tokens(item_name, is_dir);
         if (delta.isEmpty()) return;
         for (int& n : delta) n *= sign;
         IndexTables changed = change_profile(*current, id, delta);
 
         // The folder's modification time is what the next walk compares with the cache.
-        const double mtime = entry_mtime(*lister_, found->path);
         changed.folders[size_t(id)].mtime = mtime;
         QHash<QString, quint32> profile;
         const ProfileRun run = changed.profiles[size_t(id)];

@@ -105,7 +105,29 @@ TEST(IndexWatch, LostNotificationsLeadToAWalkThatEndsAsAFreshWalk) {
     EXPECT_FALSE(index.search("갑을상사").isEmpty());
 }
 
+// The organizer tells the index of each move it made; when the folder was read again after
+// the move and before that word came, the item is in its profile already and counts once.
+TEST(IndexWatch, AMoveReadBeforeTheOrganizerTellsOfItCountsOnce) {
+    ScopedHome home;
+    TempDir tree;
+    tree.write("docs/기타/x_계획.txt");
+    FolderProfileIndex index;
+    index.start({tree.path("docs")});
+    ASSERT_TRUE(index.wait(LEARN_TIMEOUT_MS));
+    const qint64 files = index.files();
+
+    tree.write("docs/기타/사업계획서_2025.pdf");
+    index.request_rewalk();
+    ASSERT_TRUE(eventually([&] { return index.rewalks() == 1 && !index.indexing(); }));
+    ASSERT_EQ(index.files(), files + 2);  // the name token and the extension token
+    index.learn_placement(tree.path("docs/기타"), "사업계획서_2025.pdf", false);
+    EXPECT_EQ(index.files(), files + 2);
+}
+
 TEST(IndexWatch, WatchLimitReachedByNewFoldersLeadsToOneWalk) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows follows each root's subtree with one handle: there is no limit to reach";
+#endif
     ScopedHome home;
     TempDir tree, scratch;
     tree.mkdir("a");
