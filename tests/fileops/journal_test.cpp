@@ -88,6 +88,43 @@ TEST_F(JournalTest, BatchUndoneAfterTheJournalIsReopened) {
     EXPECT_EQ(undo_steps(*journal, done_steps(*journal, batch)).done, 0);
 }
 
+// A batch renamed while another program saves under its new names: the journal holds
+// what happened to each step, and undo gives back every name it took, replacing nothing.
+TEST_F(JournalTest, ABatchRacedForItsNamesIsJournaledAndUndoneWithoutLoss) {
+    constexpr int N = 200;
+    QList<QPair<QString, QString>> names;
+    QStringList targets;
+    for (int i = 0; i < N; ++i) {
+        dir.write(QStringLiteral("files/회의록_%1.hwp").arg(i), "mine");
+        names.append({QStringLiteral("회의록_%1.hwp").arg(i), QStringLiteral("회의록_%1_v2.hwp").arg(i)});
+        targets << dir.path("files/" + names.last().second);
+    }
+    auto journal = open_journal();
+    qint64 batch = 0;
+    {
+        testing_support::RacingCreator creator(targets);
+        batch = rename_batch(*journal, names);
+    }
+    journal = open_journal();  // as after a restart
+    const QList<JournalStep> steps = journal->steps(batch);
+    ASSERT_EQ(steps.size(), N);
+    for (const JournalStep& step : steps) {
+        const bool done = step.state == StepState::Done;
+        EXPECT_EQ(QFileInfo::exists(step.old_path), !done) << step.old_path.toStdString();
+        EXPECT_EQ(readFile(step.new_path), done ? "mine" : "theirs") << step.new_path.toStdString();
+    }
+
+    const QList<qint64> done = done_steps(*journal, batch);
+    const RevertTally tally = undo_steps(*journal, done);
+    EXPECT_EQ(tally.done, done.size());
+    for (const auto& [from, to] : names) EXPECT_EQ(readFile(dir.path("files/" + from)), "mine");
+    for (const QString& target : targets) {
+        if (QFileInfo::exists(target)) {
+            EXPECT_EQ(readFile(target), "theirs") << target.toStdString();
+        }
+    }
+}
+
 TEST_F(JournalTest, ItemsChangedSinceAreReportedAndLeftAlone) {
     struct Case {
         const char* label;

@@ -89,6 +89,40 @@ TEST_F(SafeRenameTest, NeverReplacesAnExistingEntry) {
     }
 }
 
+// Another program saving under the target names while they are renamed onto: each rename
+// either takes the name or leaves it to the other program, and nothing is ever replaced.
+TEST_F(SafeRenameTest, ACreatorRacingForTheNamesIsNeverReplaced) {
+    constexpr int N = 300;
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.label);
+        const QString folder = dir.mkdir(way.rename == rename_no_replace ? "atomic" : "fallback");
+        QStringList from, to;
+        for (int i = 0; i < N; ++i) {
+            from << dir.write(QStringLiteral("%1/보고서_%2.txt").arg(QDir(folder).dirName()).arg(i), "mine");
+            to << QDir(folder).filePath(QStringLiteral("보고서_%1_OSJ.txt").arg(i));
+        }
+        testing_support::RacingCreator creator(to);
+        int taken = 0;
+        for (int i = 0; i < N; ++i) {
+            const RenameResult result = way.rename(from[i], to[i]);
+            if (result.ok())
+                ++taken;
+            else
+                EXPECT_EQ(result.status, RenameStatus::TargetExists) << result.error.toStdString();
+        }
+        creator.stop();
+        for (int i = 0; i < N; ++i) {
+            if (QFileInfo::exists(from[i])) {
+                EXPECT_EQ(readFile(from[i]), "mine");
+                EXPECT_EQ(readFile(to[i]), "theirs");
+            } else {
+                EXPECT_EQ(readFile(to[i]), "mine") << to[i].toStdString();
+            }
+        }
+        EXPECT_EQ(taken + creator.created(), N);
+    }
+}
+
 TEST_F(SafeRenameTest, MissingSourceIsReportedAsMissing) {
     for (const Way& way : WAYS) {
         SCOPED_TRACE(way.label);

@@ -166,6 +166,39 @@ TEST_F(OrganizerMoves, ANameTakenBetweenTheCheckAndTheMoveIsNeverReplaced) {
     EXPECT_EQ(entries(dest), QStringList({"표.xlsx", "표_1.xlsx"}));
 }
 
+// Another program saving under the names the moves want, by rename and by copy: every item
+// arrives under its name or a free one, and nothing of either side is replaced.
+TEST_F(OrganizerMoves, ACreatorRacingForTheNamesIsNeverReplaced) {
+    constexpr int N = 100;
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copying" : "renaming");
+        const QString to = tmp.mkdir(copy ? "보관/복사" : "보관/이름");
+        QStringList names, wanted;
+        for (int i = 0; i < N; ++i) {
+            names << QStringLiteral("견적서_%1.pdf").arg(i);
+            tmp.write("바탕 화면/" + names.last(), names.last().toUtf8());
+            wanted << QDir(to).filePath(names.last());
+        }
+        testing_support::RacingCreator creator(wanted);
+        MoveHooks hooks;
+        hooks.force_copy = copy;
+        QStringList arrived;
+        for (const QString& name : names) {
+            const MoveResult moved = move_item(QDir(src).filePath(name), to, name, hooks);
+            ASSERT_EQ(moved.status, MoveStatus::Moved) << moved.error.toStdString();
+            arrived << moved.target;
+        }
+        creator.stop();
+        for (int i = 0; i < N; ++i) {
+            EXPECT_EQ(readFile(arrived[i]), names[i].toUtf8());
+            if (arrived[i] != wanted[i]) {
+                EXPECT_EQ(readFile(wanted[i]), "theirs") << wanted[i].toStdString();
+            }
+        }
+        EXPECT_EQ(entries(to).size(), N + creator.created());
+    }
+}
+
 // A folder tree with a nested file, an empty folder and old modification times.
 QString make_tree(TempDir& tmp, const QString& relative) {
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1'600'000'000);

@@ -52,6 +52,30 @@ QString TempDir::mkdir(const QString& relative, const QDateTime& modified) {
     return full;
 }
 
+RacingCreator::RacingCreator(const QStringList& paths)
+    : thread_([this, paths] {
+          started_.store(true);
+          while (!stop_.load()) {
+              // From the last name back, so that it meets a test working from the first.
+              for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
+                  QFile file(*it);
+                  if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                      file.write("theirs");
+                      ++created_;
+                  }
+              }
+          }
+      }) {
+    while (!started_.load()) std::this_thread::yield();
+}
+
+RacingCreator::~RacingCreator() { stop(); }
+
+void RacingCreator::stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+}
+
 bool makeSymlink(const QString& target, const QString& link) {
 #ifdef Q_OS_WIN
     DWORD flags = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE (developer mode)

@@ -9,8 +9,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace testing_support {
 
@@ -58,6 +60,24 @@ bool setModified(const QString& path, const QDateTime& when);
 // A one-page A4 PDF (72 dpi, Noto Sans CJK KR) with one line of text per entry, drawn from
 // the top at its pixel size; returns the path.
 QString write_text_pdf(const QString& path, const QList<QPair<QString, int>>& lines);
+
+// Another program saving files under the given names while a test renames or moves onto
+// them: a thread that, until stop() (or the end of its scope), goes round the names and
+// creates each that is free, exclusively, holding "theirs", from the last name back. It
+// never replaces anything. The thread is running when the constructor returns.
+class RacingCreator {
+public:
+    explicit RacingCreator(const QStringList& paths);
+    ~RacingCreator();
+    void stop();
+    int created() const { return created_; }
+
+private:
+    std::atomic<bool> started_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<int> created_{0};
+    std::thread thread_;
+};
 
 // Puts a symbolic link at `link` pointing to `target` (a folder link when target is a
 // folder); false where links cannot be made (Windows without the privilege or developer
