@@ -163,26 +163,41 @@ public:
     }
 
     bool wait(int timeout_ms, ChangeBatch& out) override {
-        std::vector<HANDLE> handles{wake_};
-        for (const std::unique_ptr<Root>& root : open_) handles.push_back(root->overlapped.hEvent);
-        const DWORD r = WaitForMultipleObjects(DWORD(handles.size()), handles.data(), FALSE,
-                                               timeout_ms < 0 ? INFINITE : DWORD(timeout_ms));
-        if (r == WAIT_TIMEOUT || r == WAIT_FAILED) return false;
-        const size_t index = size_t(r - WAIT_OBJECT_0);
-        if (index == 0 || index >= handles.size()) return true;
-        Root& root = *open_[index - 1];
-        DWORD bytes = 0;
-        if (!GetOverlappedResult(root.dir, &root.overlapped, &bytes, FALSE) || bytes == 0) {
-            out.lost = true;  // the root went away, or the buffer overflowed
-        } else {
-            take(root, bytes, out);
+        const ULONGLONG end = GetTickCount64() + ULONGLONG(std::max(timeout_ms, 0));
+        for (;;) {
+            DWORD slice = ROOT_CHECK_MS;
+            if (timeout_ms >= 0) {
+                const ULONGLONG now = GetTickCount64();
+                slice = DWORD(std::min<ULONGLONG>(end > now ? end - now : 0, ROOT_CHECK_MS));
+            }
+            std::vector<HANDLE> handles{wake_};
+            for (const std::unique_ptr<Root>& root : open_) handles.push_back(root->overlapped.hEvent);
+            const DWORD r = WaitForMultipleObjects(DWORD(handles.size()), handles.data(), FALSE, slice);
+            if (r == WAIT_FAILED) return false;
+            if (r == WAIT_TIMEOUT) {
+                if (drop_vanished_roots()) {
+                    out.lost = true;
+                    return true;
+                }
+                if (timeout_ms >= 0 && GetTickCount64() >= end) return false;
+                continue;
+            }
+            const size_t index = size_t(r - WAIT_OBJECT_0);
+            if (index == 0 || index >= handles.size()) return true;
+            Root& root = *open_[index - 1];
+            DWORD bytes = 0;
+            if (!GetOverlappedResult(root.dir, &root.overlapped, &bytes, FALSE) || bytes == 0) {
+                out.lost = true;  // the root went away, or the buffer overflowed
+            } else {
+                take(root, bytes, out);
+            }
+            if (!read_next(root)) {
+                out.lost = true;
+                close_root(root);
+                open_.erase(open_.begin() + ptrdiff_t(index - 1));
+            }
+            return true;
         }
-        if (!read_next(root)) {
-            out.lost = true;
-            close_root(root);
-            open_.erase(open_.begin() + ptrdiff_t(index - 1));
-        }
-        return true;
     }
 
     void wake() override { SetEvent(wake_); }
@@ -217,6 +232,26 @@ private:
         OVERLAPPED overlapped{};
         std::vector<DWORD> buffer;  // DWORD-aligned, as the records must be
     };
+
+    // A watched folder that is renamed or moved away keeps its handle, and Windows reports
+    // nothing of it (the change is in its parent): its path is looked at every few seconds.
+    static constexpr DWORD ROOT_CHECK_MS = 2000;
+
+    bool drop_vanished_roots() {
+        bool dropped = false;
+        for (auto it = open_.begin(); it != open_.end();) {
+            const DWORD attributes =
+                GetFileAttributesW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators((*it)->path).utf16()));
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                ++it;
+                continue;
+            }
+            close_root(**it);
+            it = open_.erase(it);
+            dropped = true;
+        }
+        return dropped;
+    }
 
     bool is_open(const QString& path) const {
         for (const std::unique_ptr<Root>& root : open_)
