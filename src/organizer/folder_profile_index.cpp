@@ -576,12 +576,13 @@ void FolderProfileIndex::start(const QStringList& scan_roots, int max_depth) {
             // nobody waits for it forever.
             if (!stop_.load()) publish(IndexTables{});
         }
+        // Not indexing any more before anyone waiting hears that learning ended.
+        set_indexing(false);
         {
             std::lock_guard done(mutex_);
             running_ = false;
             finished_cv_.notify_all();
         }
-        set_indexing(false);
         if (learned && changes_) keep_fresh(scan_roots, max_depth);
     });
 }
