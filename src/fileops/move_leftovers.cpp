@@ -164,7 +164,7 @@ LeftoverSweep sweep_move_leftovers(const QString& folder, qint64 now) {
         // Leftovers in the folder that nothing records: kept, and listed like the others.
         std::error_code ec;
         for (fs::directory_iterator it(to_fs_path(folder), ec), end; !ec && it != end; it.increment(ec)) {
-            const QString path = QDir::fromNativeSeparators(from_fs_path(it->path()));
+            const QString path = from_fs_path(it->path());
             if (!is_temporary_name(QFileInfo(path).fileName())) continue;
             const bool known = std::any_of(records.begin(), records.end(),
                                            [&](const Record& r) { return same_entry_path(r.temporary, path); });

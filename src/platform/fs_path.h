@@ -48,7 +48,7 @@ inline QString from_fs_path(const std::filesystem::path& path) {
 // ERROR_ACCESS_DENIED.
 QString error_text(const std::error_code& ec);
 
-// Sets the last-write time of a file or folder, links not followed where the system allows.
+// Sets the last-write time of a file or folder (through a link, to what it names).
 // On Windows the library goes through the C library's utime, which opens files only, so a
 // folder's time is set through a handle of its own.
 void set_last_write_time(const std::filesystem::path& path, std::filesystem::file_time_type when,
