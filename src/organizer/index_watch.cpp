@@ -63,6 +63,14 @@ QStringList FolderProfileIndex::arm_watches(ChangeSource& source, const QStringL
 
 void FolderProfileIndex::rewalk(ChangeSource& source, const QStringList& roots, int max_depth, QStringList* again) {
     set_indexing(true);
+    // Every change already queued, and every request for a walk already made, came before
+    // this walk, which sees it all: left queued, it would bring a second walk (a root found
+    // gone by a listing is also reported gone by its own watch). The bound keeps a stream
+    // of changes from holding the walk back.
+    rewalk_requested_.store(false);
+    ChangeBatch seen_by_the_walk;
+    for (int i = 0; i < 64 && source.wait(0, seen_by_the_walk); ++i) {
+    }
     try {
         std::lock_guard one_change(update_mutex_);
         const std::shared_ptr<const IndexTables> before = tables();
