@@ -21,7 +21,13 @@ using namespace kelvora;
 namespace {
 
 constexpr int FILES = 500;
-constexpr int RUNS = 60;
+
+// Sixty runs; under an emulator, where every child takes seconds to start, the Windows test
+// run asks for fewer (KELVORA_CRASH_RUNS).
+int runs() {
+    const int asked = qEnvironmentVariableIntValue("KELVORA_CRASH_RUNS");
+    return asked > 0 ? asked : 60;
+}
 
 QString old_name(int i) { return QStringLiteral("old_%1.txt").arg(i, 3, 10, QLatin1Char('0')); }
 QString new_name(int i) { return QStringLiteral("new_%1.txt").arg(i, 3, 10, QLatin1Char('0')); }
@@ -31,7 +37,8 @@ QString new_name(int i) { return QStringLiteral("new_%1.txt").arg(i, 3, 10, QLat
 TEST(JournalCrash, EveryKilledBatchIsFoundAndUndone) {
     std::mt19937 random(20261215);
     int cut_short = 0, mid_batch = 0;
-    for (int run = 0; run < RUNS; ++run) {
+    const int total = runs();
+    for (int run = 0; run < total; ++run) {
         SCOPED_TRACE(run);
         testing_support::TempDir dir;
         const QString folder = dir.mkdir("files");
@@ -91,8 +98,8 @@ TEST(JournalCrash, EveryKilledBatchIsFoundAndUndone) {
         for (int i = 0; i < FILES; ++i)
             ASSERT_EQ(testing_support::readFile(dir.path("files/" + old_name(i))), QByteArray::number(i)) << i;
     }
-    EXPECT_GE(cut_short, RUNS / 2) << "the runs that kill themselves always end in the middle";
-    std::printf("%d of %d runs killed, %d with part of the batch renamed\n", cut_short, RUNS, mid_batch);
+    EXPECT_GE(cut_short, total / 2) << "the runs that kill themselves always end in the middle";
+    std::printf("%d of %d runs killed, %d with part of the batch renamed\n", cut_short, total, mid_batch);
 }
 
 #endif
