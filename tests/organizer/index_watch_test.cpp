@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "organizer/folder_listing.h"
 #include "organizer/folder_profile_index.h"
 #include "support/test_support.h"
 
@@ -156,6 +157,36 @@ TEST(IndexWatch, ARootThatGoesAwayIsLearnedAgain) {
     EXPECT_TRUE(eventually([&] { return index.rewalks() == 1 && index.count() == 0 && !index.indexing(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(index.rewalks(), 1);  // once: a root that is gone is not watched any more
+}
+
+// Moves the root away just before the index lists it for the second time (the first is the
+// walk, the second the first batch of changes): that listing finds it gone while the root's
+// own watch has reported it gone too.
+class RootMovedAtItsSecondListing final : public FolderLister {
+public:
+    RootMovedAtItsSecondListing(QString root, QString moved) : root_(std::move(root)), moved_(std::move(moved)) {}
+    std::unique_ptr<FolderHandle> open(const QString& path, FolderStat* status) override {
+        if (path == root_ && ++root_opens_ == 2) QDir().rename(root_, moved_);
+        return inner_->open(path, status);
+    }
+
+private:
+    const QString root_, moved_;
+    int root_opens_ = 0;  // the index's own thread is the only caller
+    const std::unique_ptr<FolderLister> inner_ = make_native_lister();
+};
+
+TEST(IndexWatch, ARootFoundGoneByAListingIsWalkedOnceThoughItsWatchReportsItToo) {
+    ScopedHome home;
+    TempDir tree;
+    tree.write("root/프로젝트/계획.docx");
+    const QString root = tree.path("root");
+    FolderProfileIndex index(std::make_shared<RootMovedAtItsSecondListing>(root, tree.path("moved")));
+    index.start({root});
+    ASSERT_TRUE(index.wait(LEARN_TIMEOUT_MS));
+    EXPECT_TRUE(eventually([&] { return index.rewalks() == 1 && index.count() == 0 && !index.indexing(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // past the Windows check of roots
+    EXPECT_EQ(index.rewalks(), 1);
 }
 
 TEST(IndexWatch, WithoutWatchingTheTablesStayAsLearned) {
